@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "textio/format.hpp"
+
+using namespace textio;
+
+struct FCase {
+  double v;
+  int w, d;
+  const char* want;
+};
+
+TEST(FixedFormat, FwdRoundsJustifiesAndDropsLeadingZeroOnlyWhenNeeded) {
+  const FCase cases[] = {
+      {-0.001, 8, 2, "   -0.00"},  // negative value rounding to zero keeps its sign
+      {0.5, 4, 2, "0.50"},
+      {0.5, 3, 2, ".50"},          // no room for the leading zero
+      {-0.5, 4, 2, "-.50"},
+      {0.5, 2, 2, "**"},
+      {123.456, 8, 2, "  123.46"},
+      {123.456, 5, 2, "*****"},
+      {-999.25, 8, 2, " -999.25"},
+      {0.125, 5, 2, " 0.12"},       // exact binary tie: nearest even, as the C library
+      {0.135, 5, 2, " 0.14"},       // 0.135 is slightly above the tie in binary
+      {3.0, 5, 0, "   3."},         // F5.0 still writes the point
+      {1e20, 10, 2, "**********"},
+      {0.0, 6, 3, " 0.000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fmt_F(c.v, c.w, c.d), c.want) << c.v << " F" << c.w << "." << c.d;
+}
+
+TEST(FixedFormat, EwdWritesFortranExponentForm) {
+  const FCase cases[] = {
+      {123.456, 12, 4, "  0.1235E+03"},
+      {-123.456, 12, 4, " -0.1235E+03"},
+      {0.0, 10, 3, " 0.000E+00"},
+      {1e-5, 10, 3, " 0.100E-04"},
+      {1e-120, 11, 3, "  0.100-119"},  // three-digit exponents drop the E
+      {123.456, 10, 4, "0.1235E+03"},
+      {123.456, 8, 4, "********"},
+      {9.99996, 11, 4, " 0.1000E+02"},  // rounding carries into the exponent
+  };
+  for (const auto& c : cases) EXPECT_EQ(fmt_E(c.v, c.w, c.d), c.want) << c.v;
+  EXPECT_EQ(fmt_E(123.456, 9, 4), ".1235E+03");  // leading zero dropped to fit
+}
+
+TEST(FixedFormat, IwAndAw) {
+  EXPECT_EQ(fmt_I(42, 5), "   42");
+  EXPECT_EQ(fmt_I(-42, 3), "-42");
+  EXPECT_EQ(fmt_I(12345, 4), "****");
+  std::string s;
+  put_A(s, "abc", 5);
+  put_A(s, "abcdef", 4);
+  put_X(s, 2);
+  EXPECT_EQ(s, "  abcabcd  ");
+}
+
+TEST(ListOutput, OneLeadingBlankAndShortestNumbers) {
+  EXPECT_EQ(list("LMIN, LMAX =", 100, 200), " LMIN, LMAX = 100 200");
+  EXPECT_EQ(list(" XMIN =", 0.1, "  XMAX =", 2.5), "  XMIN = 0.1   XMAX = 2.5");
+  EXPECT_EQ(list(1.5, "seconds CPU time used."), " 1.5 seconds CPU time used.");
+  EXPECT_EQ(list("a", "b"), " ab");
+  EXPECT_EQ(list(0.1f), " 0.1");  // a 32-bit value is written in its own shortest form
+  EXPECT_EQ(list(), " ");
+}

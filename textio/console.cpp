@@ -1,0 +1,98 @@
+#include "textio/console.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace textio {
+
+Console::Console() { tty_ = ::isatty(STDOUT_FILENO) != 0; }
+
+Console& Console::get() {
+  static Console c;
+  return c;
+}
+
+void Console::end_progress() {
+  if (progress_open_) {
+    std::fputc('\n', stdout);
+    progress_open_ = false;
+  }
+}
+
+void Console::line(std::string_view text) {
+  end_progress();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+void Console::prompt(std::string_view text) {
+  end_progress();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void Console::progress(std::string_view text) {
+  if (tty_) {
+    std::fputc('\r', stdout);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    progress_open_ = true;
+  } else {
+    pending_progress_.assign(text);
+  }
+}
+
+void Console::flush_progress() {
+  if (tty_) {
+    end_progress();
+  } else if (!pending_progress_.empty()) {
+    line(pending_progress_);
+    pending_progress_.clear();
+  }
+}
+
+bool Console::read_line(std::string& out) {
+  std::fflush(stdout);
+  out.clear();
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(stdin)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    out.push_back(static_cast<char>(c));
+  }
+  if (!out.empty() && out.back() == '\r') out.pop_back();
+  return any;
+}
+
+void Console::pause() {
+  prompt(" Press <Enter> to continue, or <ctrl-C> to stop ... ");
+  std::string dummy;
+  if (!read_line(dummy)) std::fputc('\n', stdout);
+}
+
+void Console::stop(std::string_view text) {
+  flush_progress();
+  if (!trim(text).empty()) line(list(text));
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+bool OutFile::open(const std::string& name) {
+  close();
+  f_ = std::fopen(name.c_str(), "w");
+  if (!f_) return false;
+  std::setvbuf(f_, nullptr, _IOFBF, 1 << 16);
+  name_ = name;
+  return true;
+}
+
+void OutFile::close() {
+  if (f_) {
+    std::fclose(f_);
+    f_ = nullptr;
+  }
+}
+
+}  // namespace textio

@@ -1,0 +1,107 @@
+// The console (unit 6): list-directed lines on standard output, the
+// overwritten progress line, line input for prompts and pauses, and the stop.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "textio/format.hpp"
+
+namespace textio {
+
+class Console {
+ public:
+  // Writes one line. The text is written as given: list-directed lines carry
+  // their own leading blank (see list()).
+  void line(std::string_view text);
+  void blank() { line(""); }
+  template <class... Items>
+  void say(const Items&... items) {
+    line(list(items...));
+  }
+  // Writes text without ending the line (a prompt).
+  void prompt(std::string_view text);
+
+  // The progress line: overwrites the previous progress line on a terminal.
+  // When standard output is not a terminal the text is only kept, and written
+  // as an ordinary line by flush_progress() (at the end of each flightline),
+  // so that logs stay readable.
+  void progress(std::string_view text);
+  void flush_progress();
+
+  // Reads one line from standard input (without its line end). Returns false
+  // at end of input.
+  bool read_line(std::string& out);
+
+  // Waits for the user to press Enter; continues at end of input, so a run
+  // without a terminal never waits.
+  void pause();
+
+  // Stops the run: writes `text` (unless blank) and ends the process with a
+  // non-zero status. Open files written through OutFile are flushed.
+  [[noreturn]] void stop(std::string_view text = "");
+
+  bool is_terminal() const { return tty_; }
+
+  static Console& get();
+
+ private:
+  Console();
+  void end_progress();
+  bool tty_ = false;
+  bool progress_open_ = false;  // a progress line on screen without line end
+  std::string pending_progress_;
+};
+
+// Shorthand for the process console.
+inline Console& con() { return Console::get(); }
+
+// A sequential formatted output file. Lines are buffered and written in large
+// blocks; the file is flushed and closed on destruction and at process exit.
+class OutFile {
+ public:
+  OutFile() = default;
+  ~OutFile() { close(); }
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  OutFile(OutFile&& o) noexcept : f_(o.f_), name_(std::move(o.name_)) { o.f_ = nullptr; }
+  OutFile& operator=(OutFile&& o) noexcept {
+    if (this != &o) {
+      close();
+      f_ = o.f_;
+      name_ = std::move(o.name_);
+      o.f_ = nullptr;
+    }
+    return *this;
+  }
+
+  // Opens (creating or replacing) `name`; returns false on failure.
+  bool open(const std::string& name);
+  bool is_open() const { return f_ != nullptr; }
+  void close();
+  const std::string& name() const { return name_; }
+
+  void line(std::string_view text) {
+    if (!f_) return;
+    std::fwrite(text.data(), 1, text.size(), f_);
+    std::fputc('\n', f_);
+  }
+  void write(std::string_view text) {
+    if (f_) std::fwrite(text.data(), 1, text.size(), f_);
+  }
+  void blank() { line(""); }
+  template <class... Items>
+  void say(const Items&... items) {
+    line(list(items...));
+  }
+  void flush() {
+    if (f_) std::fflush(f_);
+  }
+
+ private:
+  std::FILE* f_ = nullptr;
+  std::string name_;
+};
+
+}  // namespace textio
