@@ -121,6 +121,10 @@ struct KeptRecord {
   double RNOMINAL = 0;
   // Divisor handed to CBC_NEWT: RNOMINAL/R on the preset path, else 1.0.
   double DIVISOR = 1.0;
+  // Primary-field coupling of the last geometry call with IDAT > 0, before CC
+  // is turned into the response scale (kept for a MODE without its own rule).
+  double coupling = 0;
+  bool trace_failed = false;  // the trace file could not be opened
   // Pulse tables of the half-sine: sin and cos of WND*(k-1), k = 1..NS, and
   // the end point (0, -1) at NS1. Kept storage, refilled every call.
   std::vector<double> SINT;  // SINT[k-1] is element k
