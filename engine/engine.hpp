@@ -6,8 +6,24 @@
 
 namespace tarv {
 
+// IERR: the altitude ALT is below 1 m; nothing but the start-of-call
+// normalisations (ISTEP -3 to -1, abs(R)) has been done.
+constexpr int32_t kIerrAltitude = 501;
+// IERR: NCH is negative or above 150, the size of the channel arrays.
+constexpr int32_t kIerrChannelCount = 502;
+
 // Transforms one station with the kept record `kr` (see the exported
-// interface for the meaning of every argument).
+// interface for the meaning of every argument). The codes the call can
+// return in IERR:
+//   501  ALT < 1 (kIerrAltitude)
+//   502  NCH outside 0..150 (kIerrChannelCount)
+//   444, 445, 446, 447  unusable current waveform (engine/station.hpp)
+//   2    half-sine pulse length not 1, 2 or 4 ms with abs(IDAT) = 1
+//   1    two-component waveform response with a data type it cannot model
+//   901  forward response of the system type not available in this engine
+//   902  requested sharpening not available in this engine
+//        (engine/forward_dispatch.hpp)
+// The call never clears IERR: the caller sets it to 0 before every call.
 void TARV_AIR_station(KeptRecord& kr, EngineArgs& a);
 
 }  // namespace tarv

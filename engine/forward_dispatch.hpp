@@ -1,0 +1,70 @@
+// The one place where the station transformation reaches the forward
+// responses, the starting-value routines of the half-sine type and the
+// sharpening of a finished sounding.
+//
+// Routines that this build does not have yet report the engine error
+// kIerrNotAvailable (forward responses, ASSUBR, CHRSTC) or
+// kIerrSharpeningNotAvailable (SHARP2, SHARP_CS) instead of returning a
+// number that would look like a result. The console program treats any
+// non-zero IERR as the end of the run.
+#pragma once
+
+#include "engine/engine_args.hpp"
+#include "engine/kept_record.hpp"
+#include "response/responses.hpp"
+
+namespace tarv {
+
+// IERR: the forward response (or the characteristic-curve routine) of the
+// requested system type is not available in this engine.
+constexpr int32_t kIerrNotAvailable = 901;
+// IERR: the requested sharpening (ISHARP 1 or 2) is not available in this
+// engine. An error, not silently unsharpened output: the user asked for
+// sharpened sections and must not receive unsharpened ones under that name.
+constexpr int32_t kIerrSharpeningNotAvailable = 902;
+
+enum class ForwardRoutine { HOISTEM, NEWTEM, CENTRAL, SLING, FWD };
+
+// Forward response of the conductivity search: -1 HOISTEM, -4 and -5
+// CENTRAL, -6 SLING, every other negative type NEWTEM, 0 and above FWD.
+ForwardRoutine search_routine(int ISTEP);
+
+// Forward response of the height correction: -1 HOISTEM, -4 and -5 CENTRAL,
+// -2 NEWTEM, every other type (-6 and the types below -6 included) FWD.
+ForwardRoutine height_correction_routine(int ISTEP);
+
+// One forward evaluation: the response inputs of the channel, the sampling
+// of the half-sine window (ISTEP = 0), and the result.
+struct ForwardCall {
+  ResponseInput in;
+  double CONST1S = 0;  // scale of FWD (CONST1i, moment-scaled in the search)
+  int JF = 1;          // whole sampling steps in the window (0 passed as 1)
+  double ZETA = 0;     // remainder after JF steps
+  int ZFLAG = 0;       // 1 when the remainder was counted as a step
+  // Modelled response and its derivative with respect to the fitted
+  // parameter; two elements when the routine returns two components.
+  double CDB[2] = {0, 0};
+  double CDDB[2] = {0, 0};
+  int NFIRST = 1, NLAST = 2;
+};
+
+// Runs `routine` for the channel described by `c`. Returns 0, or the IERR
+// of the routine (SLING: 1; routines not available: kIerrNotAvailable).
+int32_t forward_response(ForwardRoutine routine, KeptRecord& kr,
+                         EngineArgs& a, ForwardCall& c);
+
+// ASSUBR: starting conductivity of channel ICH of the half-sine type from the
+// characteristic curves; updates SIG. Returns 0 or an IERR.
+int32_t starting_conductivity(KeptRecord& kr, EngineArgs& a, int ICH,
+                              double& SIG);
+
+// CHRSTC: the characteristic curves of the half-sine type, on the first call.
+// Returns 0 or an IERR.
+int32_t characteristic_curves(KeptRecord& kr, EngineArgs& a);
+
+// SHARP2 (ISHARP = 1) or SHARP_CS (ISHARP = 2) on CONDY(1..MCHAN) and
+// Z(1..MCHAN); writes the sharpened sounding and its length back. Returns 0
+// or an IERR.
+int32_t sharpen_sounding(KeptRecord& kr, EngineArgs& a);
+
+}  // namespace tarv
