@@ -1,0 +1,115 @@
+// NEWTEM: response of the calibrated system through the Hankel kernel K3,
+// as weighted differences over the receiver turn-off and turn-on ramps.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "response/responses.hpp"
+#include "textio/format.hpp"
+
+namespace tarv {
+
+namespace {
+
+// Opens the engine's trace file on first use. A file that cannot be opened is
+// reported once on the console and the trace is dropped.
+textio::OutFile* trace_file(KeptRecord& kr) {
+  if (kr.trace.is_open()) return &kr.trace;
+  if (kr.trace_failed) return nullptr;
+  if (!kr.trace.open(kEngineTraceFile)) {
+    kr.trace_failed = true;
+    textio::con().say(">>>>> WARNING: cannot open the engine trace file ",
+                      kEngineTraceFile, "; trace lines are not written");
+    return nullptr;
+  }
+  return &kr.trace;
+}
+
+}  // namespace
+
+void NEWTEM(KeptRecord& kr, ResponseInput& in, Vec1 CDB, Vec1 CDDB,
+            int& NFIRST, int& NLAST) {
+  kr.MU0 = kMU0_NEWTEM;
+  in.MU0 = kMU0_NEWTEM;
+  in.NPULSE = 2;  // one pulse term, q = +1
+  NFIRST = 1;
+  NLAST = 2;
+  const double MU0 = in.MU0;
+
+  // Five difference pairs: the turn-off ramp (width ROFF) and the turn-on ramp
+  // (width RON) in four quarter-width steps weighted by IFRACT.
+  double T1[5], TSTEP[5], FACT[5];
+  static constexpr double IFRACT[5] = {1.0, 0.455055, 0.276004, 0.167405, 0.101536};
+  T1[0] = in.T0 - in.ROFF;
+  TSTEP[0] = in.ROFF;
+  FACT[0] = 1.0 / in.ROFF;
+  for (int k = 2; k <= 5; ++k) {
+    T1[k - 1] = in.PULSE + in.T0 + in.RON * (1.0 - (k - 2) / 4.0);
+    TSTEP[k - 1] = -in.RON / 4.0;
+    FACT[k - 1] = 4.0 / in.RON;
+  }
+
+  // Components exist for LMODE 1 and 2 only (IONE has two signs).
+  const int lfirst = std::max(in.LFIRST, 1);
+  const int llast = std::min(in.LLAST, 2);
+  if (lfirst > llast) return;
+
+  const bool trace = (in.IPRINT == 1);
+  HankelHeightCache* cache = &kr.hankel_cache;
+  const double q = 1.0;
+  for (int LMODE = lfirst; LMODE <= llast; ++LMODE) {
+    const double sign = in.IONE[LMODE - 1];
+    textio::OutFile* tf = trace ? trace_file(kr) : nullptr;
+    if (tf) {
+      tf->say("SIG=", in.SIG, " (S/m)   ALT=", in.ALT, " (m)");
+      tf->say("LMODE=", LMODE, "  IONE(LMODE)=", in.IONE[LMODE - 1]);
+    }
+    CDB(1) = 0.0;
+    CDDB(1) = 0.0;
+    for (int k = 0; k < 5; ++k) {
+      double base = T1[k] - TSTEP[k];
+      for (int j = 1; j <= 2; ++j) {
+        const double s = (j == 1) ? 1.0 : -1.0;
+        double SCR = 0.0, DSCR = 0.0;
+        base = base + TSTEP[k];
+        double w1, w2, w3, K, term, dterm;
+        if (in.ITSHEET == 1) {
+          const double P = base / (MU0 * in.R * in.CSCALE * in.SIG);
+          CBC_NEWT(LMODE, P, in.ZR, in.SIG, K, w1, w2, w3, in.DIVISOR, 0, 0, cache);
+          term = K * in.TSCALE_THIN * sign * q * FACT[k];
+          dterm = 3.0 * term * P / ((in.ZR / 2.0 + P) * in.CSCALE);
+        } else {
+          const double P = in.R * std::sqrt(MU0 * in.SIG / base);
+          CBC_NEWT(LMODE, P, in.ZR, in.SIG, K, w1, w2, w3, in.DIVISOR, 0, 0, cache);
+          term = K * in.RSCALE * sign * q * FACT[k];
+          const double P1 = in.R * std::sqrt(MU0 * 1.01 * in.SIG / base);
+          double K1;
+          CBC_NEWT(LMODE, P1, in.ZR, in.SIG, K1, w1, w2, w3, in.DIVISOR, 0, 0, cache);
+          dterm = (K1 * in.RSCALE * sign * q * FACT[k] - term) * 100.0 / in.SIG;
+        }
+        if (tf) {
+          std::string line;
+          textio::put_I(line, k + 1, 4);
+          textio::put_I(line, j, 4);
+          textio::put_I(line, 1, 4);
+          textio::put_E(line, base, 16, 7);
+          textio::put_E(line, term, 16, 7);
+          textio::put_E(line, dterm, 16, 7);
+          tf->line(line);
+        }
+        SCR += term * s * IFRACT[k];
+        DSCR += dterm * s * IFRACT[k];
+        CDB(1) += SCR;
+        CDDB(1) += DSCR;
+      }
+    }
+    if (LMODE == 2) {
+      for (int i = 1; i <= in.NCOMP; ++i) {
+        CDB(i) = -CDB(i);
+        CDDB(i) = -CDDB(i);
+      }
+    }
+  }
+}
+
+}  // namespace tarv
