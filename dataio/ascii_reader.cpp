@@ -1,0 +1,239 @@
+#include "dataio/ascii_reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "textio/listread.hpp"
+
+namespace tarv {
+
+namespace {
+
+constexpr size_t kBlock = size_t(1) << 20;  // 1 MiB read block
+
+// Characters kept of a line that crosses a block: one more than a record, so
+// that a CR just after the 5000th character can still be recognised.
+constexpr size_t kKeep = kRecordLength + 1;
+
+}  // namespace
+
+AsciiReader::AsciiReader() : buf_(kBlock) { ring_.resize(ring_cap_); }
+
+AsciiReader::~AsciiReader() { close(); }
+
+bool AsciiReader::open(const std::string& path) {
+  close();
+  f_ = std::fopen(path.c_str(), "rb");
+  if (!f_) return false;
+  std::setvbuf(f_, nullptr, _IONBF, 0);  // we read in our own large blocks
+  rewind();
+  return true;
+}
+
+void AsciiReader::close() {
+  if (f_) std::fclose(f_);
+  f_ = nullptr;
+  buf_off_ = 0;
+  buf_len_ = cur_ = 0;
+  rec_ = {};
+  recno_ = 0;
+  ring_size_ = ring_head_ = 0;
+  floor_ = {0, 1};
+}
+
+bool AsciiReader::fill() {
+  buf_off_ += static_cast<int64_t>(buf_len_);
+  cur_ = 0;
+  buf_len_ = f_ ? std::fread(buf_.data(), 1, buf_.size(), f_) : 0;
+  return buf_len_ > 0;
+}
+
+void AsciiReader::seek(int64_t off, int64_t recno_before) {
+  rec_ = {};
+  recno_ = recno_before;
+  if (off >= buf_off_ && off <= buf_off_ + static_cast<int64_t>(buf_len_)) {
+    cur_ = static_cast<size_t>(off - buf_off_);
+    return;
+  }
+  buf_len_ = cur_ = 0;
+  buf_off_ = off;
+  if (!f_ || fseeko(f_, static_cast<off_t>(off), SEEK_SET) != 0) {
+    // An unseekable file reads as ended from here on.
+    if (f_) std::fseek(f_, 0, SEEK_END);
+  }
+}
+
+void AsciiReader::push_mark(Mark m) {
+  ring_[ring_head_] = m;
+  ring_head_ = (ring_head_ + 1) % ring_cap_;
+  if (ring_size_ < ring_cap_) ++ring_size_;
+}
+
+bool AsciiReader::next() {
+  if (cur_ >= buf_len_ && !fill()) {
+    rec_ = {};
+    return false;
+  }
+  const int64_t start = buf_off_ + static_cast<int64_t>(cur_);
+  const char* p = buf_.data() + cur_;
+  size_t avail = buf_len_ - cur_;
+  const void* nl = std::memchr(p, '\n', avail);
+  size_t len;
+  if (nl) {
+    len = static_cast<size_t>(static_cast<const char*>(nl) - p);
+    cur_ += len + 1;
+    if (len > 0 && p[len - 1] == '\r') --len;
+    rec_ = std::string_view(p, std::min(len, kRecordLength));
+  } else {
+    // The line goes on past this block: keep its first characters, its length
+    // and its last character while reading on to its end.
+    long_.clear();
+    size_t total = 0;
+    char last = 0;
+    for (;;) {
+      long_.append(p, std::min(avail, kKeep - std::min(kKeep, long_.size())));
+      total += avail;
+      if (avail > 0) last = p[avail - 1];
+      cur_ = buf_len_;
+      if (!fill()) break;
+      p = buf_.data();
+      avail = buf_len_;
+      nl = std::memchr(p, '\n', avail);
+      if (nl) {
+        const size_t n = static_cast<size_t>(static_cast<const char*>(nl) - p);
+        long_.append(p, std::min(n, kKeep - std::min(kKeep, long_.size())));
+        total += n;
+        if (n > 0) last = p[n - 1];
+        cur_ = n + 1;
+        break;
+      }
+    }
+    len = (total > 0 && last == '\r') ? total - 1 : total;
+    rec_ = std::string_view(long_.data(), std::min(len, kRecordLength));
+  }
+  ++recno_;
+  push_mark({start, recno_});
+  return true;
+}
+
+int64_t AsciiReader::skip(int64_t n) {
+  int64_t k = 0;
+  while (k < n && next()) ++k;
+  return k;
+}
+
+int64_t AsciiReader::step_back(int64_t n) {
+  if (n <= 0 || !f_) return 0;
+  // The record to be read next after the step.
+  const int64_t target = std::max(recno_ + 1 - n, floor_.recno);
+  const int64_t m = recno_ + 1 - target;
+  if (m <= 0) return 0;
+  if (static_cast<size_t>(m) <= ring_size_) {
+    const size_t idx = (ring_head_ + ring_cap_ - static_cast<size_t>(m)) % ring_cap_;
+    const Mark mk = ring_[idx];
+    ring_head_ = idx;
+    ring_size_ -= static_cast<size_t>(m);
+    seek(mk.off, mk.recno - 1);
+    return m;
+  }
+  // Further back than the ring reaches: read forward again from the mark.
+  seek(floor_.off, floor_.recno - 1);
+  ring_size_ = ring_head_ = 0;
+  skip(target - floor_.recno);
+  return m;
+}
+
+void AsciiReader::set_history(int64_t n) {
+  ring_cap_ = static_cast<size_t>(std::clamp<int64_t>(n, 2, int64_t(1) << 16));
+  ring_.assign(ring_cap_, Mark{0, 0});
+  ring_size_ = ring_head_ = 0;
+}
+
+void AsciiReader::mark_start() {
+  floor_ = {buf_off_ + static_cast<int64_t>(cur_), recno_ + 1};
+  ring_size_ = ring_head_ = 0;
+}
+
+void AsciiReader::rewind() {
+  seek(0, 0);
+  mark_start();
+}
+
+namespace {
+
+inline bool is_sep_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A token that std::from_chars reads exactly as a Fortran real constant:
+// an optional '-', then a digit or a point.
+inline bool plain_number_start(std::string_view t) {
+  size_t i = (t[0] == '-') ? 1 : 0;
+  return i < t.size() && (is_digit(t[i]) || t[i] == '.');
+}
+
+}  // namespace
+
+int read_values(std::string_view s, int32_t nvar, double* v) {
+  const size_t n = s.size();
+  size_t i = 0;
+  int32_t k = 0;
+  while (k < nvar) {
+    while (i < n && is_sep_blank(s[i])) ++i;
+    if (i >= n) return kValuesShort;
+    const char c = s[i];
+    if (c == '/') return kValuesEndedBySlash;
+    if (c == ',') {  // null value
+      ++i;
+      ++k;
+      continue;
+    }
+    const size_t b = i;
+    while (i < n && !is_sep_blank(s[i]) && s[i] != ',' && s[i] != '/') ++i;
+    const std::string_view tok = s.substr(b, i - b);
+    // One separator after the value: blanks, then at most one comma.
+    while (i < n && is_sep_blank(s[i])) ++i;
+    if (i < n && s[i] == ',') ++i;
+
+    double x = 0;
+    if (plain_number_start(tok)) {
+      const auto r = std::from_chars(tok.data(), tok.data() + tok.size(), x);
+      if (r.ec == std::errc() && r.ptr == tok.data() + tok.size()) {
+        v[k++] = x;
+        continue;
+      }
+    }
+    const size_t star = tok.find('*');
+    if (star != std::string_view::npos && star > 0 &&
+        std::all_of(tok.begin(), tok.begin() + static_cast<std::ptrdiff_t>(star), is_digit)) {
+      long long reps = 0;
+      const auto r = std::from_chars(tok.data(), tok.data() + star, reps);
+      if (r.ec != std::errc() || reps <= 0) return kValuesBad;
+      const std::string_view rv = tok.substr(star + 1);
+      const int32_t cnt = static_cast<int32_t>(std::min<long long>(reps, nvar - k));
+      if (rv.empty()) {
+        k += cnt;
+        continue;
+      }
+      if (!textio::parse_real(rv, x)) return kValuesBad;
+      for (int32_t j = 0; j < cnt; ++j) v[k++] = x;
+      continue;
+    }
+    if (!textio::parse_real(tok, x)) return kValuesBad;
+    v[k++] = x;
+  }
+  return kValuesOk;
+}
+
+int32_t round_line(double v) {
+  constexpr double lo = std::numeric_limits<int32_t>::min();
+  constexpr double hi = std::numeric_limits<int32_t>::max();
+  if (std::isnan(v)) return std::numeric_limits<int32_t>::min();
+  if (v <= lo) return std::numeric_limits<int32_t>::min();
+  if (v >= hi) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(std::lround(v));
+}
+
+}  // namespace tarv

@@ -1,0 +1,41 @@
+// The second station of a flightline: the flight direction at the first
+// station of a line is taken towards the next station, so the station loop
+// looks one station ahead at every new flightline.
+#pragma once
+
+#include <cstdint>
+
+#include "dataio/ascii_reader.hpp"
+
+namespace tarv {
+
+enum class LookAhead {
+  Found,      // LINE2, X2 and Y2 were set
+  EndOfFile,  // no station after the first one: nothing set
+  ReadError,  // the next record could not be read: nothing set
+};
+
+// Looks at the station after the first station of flightline LINE.
+//
+// Call it right after the first station's record was read and accepted; the
+// file position is where the station loop will read next. The routine reads
+// ahead: blank records and comments ("/" in column 1) are read past; in
+// line-header mode a "Line" header is parsed and its number becomes LINE2
+// (without a header in between, LINE2 is LINE: the next station is on the
+// same line); "*" fields become the dummy. Then the NVAR values of the next
+// record are read:
+//  - end of file: the end-of-file block and a pause; EndOfFile;
+//  - values that cannot all be read: the read-error block and a pause;
+//    ReadError. The failed record is passed over (the station loop continues
+//    after it), unless a "Line" header came before it, in which case the file
+//    is put back to that header so that the line change is not lost;
+//  - otherwise LINE2 (from the LINE column unless in line-header mode), X2 and
+//    Y2 are set and Found is returned; when LINE2 differs from LINE the
+//    single-station block (with NSKIP) and a pause follow.
+// Except for ReadError the file is put back where it was, so the station loop
+// reads the looked-at records again.
+LookAhead HANDLEFIRSTSTATION(AsciiReader& data, int32_t& LINE, bool& line_header_mode, int32_t& LINE2,
+                             int32_t& IX, int32_t& IY, int32_t& ILINE, int32_t& NVAR, int32_t& NSKIP,
+                             double& X2, double& Y2);
+
+}  // namespace tarv
