@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "driver/run_config.hpp"
+#include "driver/startup.hpp"
 #include "textio/format.hpp"
 
 namespace tarv {
@@ -17,7 +18,6 @@ using textio::put_X;
 namespace {
 
 constexpr double kDummyValue = -999.25;
-constexpr size_t kParRecordWidth = 200;
 
 void put_int(std::string& out, long long v) {
   char b[24];
@@ -131,34 +131,14 @@ CdiHeaderInfo header_info_from(const RunConfig& cfg) {
 
 bool read_par_copy(const std::string& path, std::vector<std::string>& records) {
   records.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  ParInput par;  // records cut to 200 characters, line ends removed
+  if (par.open(path) != 0) return false;
   std::string rec;
-  bool pending = false;
-  auto finish = [&]() {
-    if (!rec.empty() && rec.back() == '\r') rec.pop_back();
-    if (rec.size() > kParRecordWidth) rec.resize(kParRecordWidth);
+  while (par.next(rec)) {
     cut_trailing_blanks(rec);
     records.push_back(rec);
-    rec.clear();
-    pending = false;
-  };
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    for (size_t i = 0; i < n; ++i) {
-      if (buf[i] == '\n') {
-        finish();
-      } else {
-        rec.push_back(buf[i]);
-        pending = true;
-      }
-    }
   }
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (pending) finish();
-  return ok;
+  return true;
 }
 
 // ---------------------------------------------------------------------------
