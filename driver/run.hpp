@@ -1,9 +1,29 @@
-// The run driver: start-up, the PAR file, the two data passes, run summary.
+// The run driver: start-up, the PAR file, output set-up, the two data passes
+// and the run summary.
 #pragma once
+
+#include <cstdint>
+
+#include "driver/par_reader.hpp"
+#include "driver/run_config.hpp"
+#include "driver/startup.hpp"
+#include "engine/engine_args.hpp"
 
 namespace tarv {
 
-// Runs tarvair with the process's command line; returns the exit status.
+// Everything a run holds from start-up to the summary.
+struct RunState {
+  RunClock clock;              // start CPU time and wall-clock count
+  int32_t engine_version = 0;  // reported by TarvAir_Version
+  CommandLine command_line;    // from_command_line decides the final pause
+  RunConfig cfg;               // the PAR file's values
+  ParInput par;                // unit 1, open until the end of the run
+  ParOutputs files;            // listing (unit 2) and the IPRINT files
+  EngineArgBlock eng;          // the engine arguments, zeroed at start-up
+};
+
+// Runs tarvair with the process's command line; returns the exit status
+// (fatal errors end the process with a non-zero status before returning).
 int run_tarvair(int argc, char** argv);
 
 }  // namespace tarv

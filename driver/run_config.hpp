@@ -53,6 +53,7 @@ struct RunConfig {
   double TXFREQ = 0, TXMOMi = 0, RXAREA = 0;
   double PERIOD = 0;         // 0.5 / TXFREQ, seconds
   double PULSE = 0;          // seconds after the channel records (microseconds before)
+  double PULSE_given = 0;    // as read, microseconds
   int32_t ISTEP = 0;
   int32_t MODE = 0;
   double X0 = 0, DEL0 = 0, ALT0 = 0;
@@ -66,6 +67,7 @@ struct RunConfig {
   std::array<double, kMaxChannels> T_given{};  // channel times as given (microseconds)
   std::array<double, kMaxOutputs> pcerr{};     // per-channel % error (-1: default); engine CONDY on first call
   std::array<double, kMaxOutputs> sdmin{};     // per-channel minimum signal; engine Z on first call
+  int32_t channel_values = 2; // values per channel record: 2, or 4 with % error and minimum signal
   double min_width = 1e12;   // smallest channel width, seconds
   double WN = 1.0;
 
@@ -86,7 +88,7 @@ struct RunConfig {
   bool out_line_files = false;   // value 2: CDI files per flightline
   bool out_line_channel = false; // value 4: "_line_channel.DAT"
   bool out_array = false;        // value 8: "_array.DAT"
-  double COEFF = 0, Z0 = 0;
+  double COEFF = 0, Z0 = 0;  // 0.787 and -4.64, single-precision values widened
   int32_t MCHAN = 0;         // preset to ITSHEET (the engine's thin-sheet switch)
 
   // Optional records.
