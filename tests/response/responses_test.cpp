@@ -1,0 +1,300 @@
+// HOISTEM and NEWTEM: window responses against the independent half-space
+// fields, the pulse train, the 1 % forward-difference derivative, the
+// thin-sheet branches and NEWTEM's side effects and trace file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "response/responses.hpp"
+#include "support/support.hpp"
+
+namespace tarv {
+namespace {
+
+constexpr double kMu0 = 4e-7 * M_PI;
+
+struct Sample {
+  double t, Bz;
+};
+
+// Consecutive reference times (sigma, zero or 12.5 m offset, both heights 30 m).
+std::vector<Sample> reference_series(double sigma, double r) {
+  std::ifstream f(std::string(TARV_DATA_DIR) + "/halfspace_tem_reference.csv");
+  std::vector<Sample> out;
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] == '#' || line[0] == 's') continue;
+    std::stringstream ss(line);
+    double v[9];
+    char c;
+    for (double& x : v) ss >> x >> c;
+    if (v[0] == sigma && v[3] == r) out.push_back({v[4], v[5]});
+  }
+  return out;
+}
+
+ResponseInput hoistem_input() {
+  ResponseInput in;
+  in.IDAT = -1;
+  in.ITSHEET = 0;
+  in.R = 10.0;
+  in.ZR = 6.0;  // image distance 60 m
+  in.MU0 = kMu0;
+  in.RSCALE = 1.0;
+  in.TSCALE_THIN = 1.0;
+  in.CSCALE = 10.0;
+  in.NPULSE = 2;
+  in.PERIOD = 4.0;
+  in.PULSE = 1.0;  // the turn-on edge a second later adds nothing visible
+  in.ROFF = 1e-12;
+  in.RON = 1e-12;
+  in.SIG = 1.0;
+  in.T0 = 1e-4;
+  in.CW = 2e-5;
+  return in;
+}
+
+double hoistem(const ResponseInput& in, double* dcdb = nullptr) {
+  double CDB[2] = {0, 0}, CDDB[2] = {0, 0};
+  int nf = 0, nl = 0;
+  HOISTEM(in, Vec1(CDB), Vec1(CDDB), nf, nl);
+  EXPECT_EQ(nf, 1);
+  EXPECT_EQ(nl, 2);
+  if (dcdb) *dcdb = CDDB[0];
+  return CDB[0];
+}
+
+// With a near-instant receiver ramp the turn-off edge is the window average
+// of -dK1/dt, i.e. 2.5e12 (Bz(t1) - Bz(t2))/(t2 - t1) for the window [t1, t2].
+TEST(Hoistem, WindowResponseMatchesReferenceField) {
+  const auto s = reference_series(1.0, 0.0);
+  int checked = 0;
+  for (size_t i = 0; i + 1 < s.size(); ++i) {
+    if (s[i].t < 2e-5 || s[i + 1].t > 3e-4) continue;
+    ResponseInput in = hoistem_input();
+    in.T0 = s[i].t + in.ROFF;
+    in.CW = s[i + 1].t - s[i].t;
+    const double expected = 2.5e12 * (s[i].Bz - s[i + 1].Bz) / in.CW;
+    EXPECT_NEAR(hoistem(in), expected, 1e-4 * expected) << "t=" << s[i].t;
+    ++checked;
+  }
+  EXPECT_GT(checked, 5);
+}
+
+TEST(Hoistem, PulseTrainAlternatesAndHalvesTheCount) {
+  for (int idat : {-1, 1}) {
+    ResponseInput in = hoistem_input();
+    in.IDAT = idat;
+    in.ROFF = 3e-6;
+    in.RON = 5e-6;
+    in.PULSE = 4e-3;
+    in.PERIOD = 2e-2;
+    in.T0 = 2e-4;
+    in.SIG = 0.05;
+    in.T0 = 2e-4;
+    const double one = hoistem(in);
+    ResponseInput later = in;
+    later.T0 += in.PERIOD;
+    const double next = hoistem(later);
+    ResponseInput two = in;
+    two.NPULSE = 4;
+    EXPECT_NEAR(hoistem(two), one - next, 1e-9 * std::fabs(one)) << idat;
+    two.NPULSE = 5;  // 5/2 = 2 pulses
+    EXPECT_NEAR(hoistem(two), one - next, 1e-9 * std::fabs(one)) << idat;
+    ResponseInput none = in;
+    none.NPULSE = 1;  // 1/2 = 0: no pulse summed
+    double d = 1;
+    EXPECT_EQ(hoistem(none, &d), 0.0);
+    EXPECT_EQ(d, 0.0);
+    // The component sign IONE(1) multiplies the response.
+    ResponseInput neg = in;
+    neg.IONE[0] = -1;
+    EXPECT_DOUBLE_EQ(hoistem(neg), -one);
+  }
+}
+
+TEST(Hoistem, DerivativeIsOnePercentForwardDifference) {
+  for (int idat : {-1, 1}) {
+    ResponseInput in = hoistem_input();
+    in.IDAT = idat;
+    in.ROFF = 3e-6;
+    in.RON = 5e-6;
+    in.PULSE = 4e-3;
+    in.PERIOD = 2e-2;
+    in.SIG = 0.02;
+    in.NPULSE = 10;
+    double d;
+    const double v = hoistem(in, &d);
+    ResponseInput up = in;
+    up.SIG = 1.01 * in.SIG;
+    const double fd = (hoistem(up) - v) * 100.0 / in.SIG;
+    EXPECT_NEAR(d, fd, 1e-8 * std::fabs(fd)) << idat;
+    EXPECT_NE(d, 0.0);
+  }
+}
+
+TEST(Hoistem, ThinSheet) {
+  // dB/dt data (IDAT = -1): the derivative is the exact derivative with
+  // respect to the thickness scale CSCALE.
+  ResponseInput in = hoistem_input();
+  in.ITSHEET = 1;
+  in.ROFF = 3e-6;
+  in.RON = 5e-6;
+  in.PULSE = 4e-3;
+  in.PERIOD = 2e-2;
+  in.SIG = 0.1;
+  in.NPULSE = 4;
+  in.T0 = 1e-3;
+  in.CW = 1e-4;
+  double d;
+  const double v = hoistem(in, &d);
+  ResponseInput up = in, dn = in;
+  up.CSCALE *= 1.0001;
+  dn.CSCALE *= 0.9999;
+  const double fd = (hoistem(up) - hoistem(dn)) / (up.CSCALE - dn.CSCALE);
+  EXPECT_NE(v, 0.0);
+  EXPECT_NEAR(d, fd, 1e-6 * std::fabs(fd));
+
+  // B data (IDAT other than -1): K2 at x = ZR d/2, hundreds for these
+  // ordinary values, where exp(x^2) overflows; the response stays finite.
+  in.IDAT = 1;
+  const double b = hoistem(in, &d);
+  EXPECT_TRUE(std::isfinite(b));
+  EXPECT_TRUE(std::isfinite(d));
+  EXPECT_NE(b, 0.0);
+}
+
+ResponseInput newtem_input() {
+  ResponseInput in;
+  in.IDAT = -1;
+  in.R = 12.5;
+  in.ZR = 60.0 / 12.5;
+  in.LFIRST = 2;
+  in.LLAST = 2;
+  in.RSCALE = 1.0;
+  in.TSCALE_THIN = 1.0;
+  in.CSCALE = 12.5;
+  in.DIVISOR = 1.0;
+  in.PULSE = 1.0;  // the turn-on pairs a second later add nothing visible
+  in.RON = 1e-6;
+  in.ROFF = 2e-5;
+  in.T0 = 1e-4;
+  in.SIG = 0.1;
+  in.NPULSE = 10;
+  in.MU0 = 0;
+  return in;
+}
+
+double newtem(KeptRecord& kr, ResponseInput& in, double* dcdb = nullptr) {
+  double CDB[2] = {0, 0}, CDDB[2] = {0, 0};
+  int nf = 0, nl = 0;
+  NEWTEM(kr, in, Vec1(CDB), Vec1(CDDB), nf, nl);
+  EXPECT_EQ(nf, 1);
+  EXPECT_EQ(nl, 2);
+  if (dcdb) *dcdb = CDDB[0];
+  return CDB[0];
+}
+
+// The turn-off pair over [t1, t2] is (K3(t1) - K3(t2))/ROFF, and for the
+// vertical component K3 = -pi^1.5 1e6 R^3 Bz/mu0.
+TEST(Newtem, TurnOffPairMatchesReferenceField) {
+  const auto s = reference_series(0.1, 12.5);
+  const double c = std::pow(M_PI, 1.5) * 1e6 * 12.5 * 12.5 * 12.5 / kMu0;
+  int checked = 0;
+  for (size_t i = 0; i + 1 < s.size(); ++i) {
+    if (s[i].t < 2e-5 || s[i + 1].t > 1e-3) continue;
+    KeptRecord kr;
+    ResponseInput in = newtem_input();
+    in.T0 = s[i + 1].t;
+    in.ROFF = s[i + 1].t - s[i].t;
+    const double expected = -c * (s[i].Bz - s[i + 1].Bz) / in.ROFF;
+    EXPECT_NEAR(newtem(kr, in), expected, 5e-4 * std::fabs(expected)) << "t=" << s[i].t;
+    ++checked;
+  }
+  EXPECT_GT(checked, 5);
+}
+
+TEST(Newtem, SetsEngineValuesAndComponents) {
+  KeptRecord kr;
+  kr.MU0 = 4e-7 * 3.1415926536;
+  ResponseInput in = newtem_input();
+  in.RON = 4e-5;
+  const double z = newtem(kr, in);
+  EXPECT_EQ(kr.MU0, 1.2566370614359173e-6);
+  EXPECT_EQ(in.MU0, 1.2566370614359173e-6);
+  EXPECT_EQ(in.NPULSE, 2);
+
+  // MODE 0 runs components 1 and 2; the later one overwrites the first.
+  ResponseInput both = in;
+  both.LFIRST = 1;
+  both.LLAST = 2;
+  EXPECT_EQ(newtem(kr, both), z);
+  ResponseInput x = in;
+  x.LFIRST = x.LLAST = 1;
+  const double vx = newtem(kr, x);
+  EXPECT_NE(vx, 0.0);
+  EXPECT_NE(std::fabs(vx), std::fabs(z));
+
+  // An empty component range computes nothing; a range outside the two
+  // components (no sign for it) likewise.
+  for (auto range : {std::pair{2, 1}, std::pair{5, 5}}) {
+    double CDB[2] = {123, 0}, CDDB[2] = {456, 0};
+    int nf = 0, nl = 0;
+    ResponseInput e = in;
+    e.LFIRST = range.first;
+    e.LLAST = range.second;
+    NEWTEM(kr, e, Vec1(CDB), Vec1(CDDB), nf, nl);
+    EXPECT_EQ(CDB[0], 123);
+    EXPECT_EQ(CDDB[0], 456);
+  }
+
+  // The divisor divides the response.
+  ResponseInput div = in;
+  div.DIVISOR = 2.0;
+  EXPECT_NEAR(newtem(kr, div), z / 2.0, 1e-14 * std::fabs(z));
+}
+
+TEST(Newtem, DerivativeIsOnePercentForwardDifference) {
+  KeptRecord kr;
+  ResponseInput in = newtem_input();
+  in.RON = 4e-5;
+  double d;
+  const double v = newtem(kr, in, &d);
+  ResponseInput up = in;
+  up.SIG = 1.01 * in.SIG;
+  const double fd = (newtem(kr, up) - v) * 100.0 / in.SIG;
+  EXPECT_NEAR(d, fd, 1e-8 * std::fabs(fd));
+  EXPECT_NE(d, 0.0);
+}
+
+TEST(Newtem, TraceLinesGoToTheEngineTraceFile) {
+  testsupport::TempDir dir;
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  {
+    KeptRecord kr;
+    ResponseInput in = newtem_input();
+    in.IPRINT = 1;
+    newtem(kr, in);
+    in.IPRINT = 0;
+    newtem(kr, in);  // no further lines
+  }  // the record closes the file
+  std::filesystem::current_path(old);
+  const auto lines = testsupport::read_lines(dir / kEngineTraceFile);
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[0].rfind(" SIG=", 0), 0u);
+  EXPECT_NE(lines[0].find(" (S/m)   ALT="), std::string::npos);
+  EXPECT_EQ(lines[1].rfind(" LMODE= 2", 0), 0u);
+  EXPECT_NE(lines[1].find("IONE(LMODE)= -1"), std::string::npos);
+  // Ten pair lines: k = 1..5, j = 1, 2.
+  EXPECT_EQ(lines[2].substr(0, 12), "   1   1   1");
+  EXPECT_EQ(lines[11].substr(0, 12), "   5   2   1");
+}
+
+}  // namespace
+}  // namespace tarv
