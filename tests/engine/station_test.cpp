@@ -92,5 +92,251 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(static_cast<int>(std::lround(i.param.SIG * 1000))) + "mSm";
     });
 
+
+// Altitude mode (negative ITMAX): channel 5 alone fits the altitude of a
+// station whose data were flown higher than the altitude given. The data
+// become the height-corrected amplitudes and the reference altitude follows.
+TEST(SpecialModes, AltitudeModeFindsTheFlownAltitude) {
+  StationFixture f;
+  f.b.DEL0 = 0;  // with a vertical offset the written ALT is half the image distance
+  f.first_call();
+  ASSERT_EQ(f.b.IERR, 0);
+  const double sig = 0.03, flown = 52.0;
+  f.synthesise(sig, flown);
+  double db[kChannels];
+  for (int i = 0; i < kChannels; ++i) db[i] = f.b.DB[i];
+  f.b.SIG1 = sig;
+  f.b.ITMAX = -30;
+  f.b.ISHARP = 1;
+  f.call();
+  ASSERT_EQ(f.b.IERR, 0);
+  const double err = db[4] * f.b.PCERR0 / 100;
+  const double slope = (f.model(5, sig, flown + 0.05) - f.model(5, sig, flown - 0.05)) / 0.1;
+  EXPECT_NEAR(f.b.ALT, flown, 1.2 * err / std::fabs(slope));
+  EXPECT_EQ(f.b.ALT0, f.b.ALT);
+  EXPECT_EQ(f.b.IHC, 1);
+  EXPECT_EQ(f.b.ISHARP, 0);
+  for (int i = 0; i < kChannels; ++i) {
+    EXPECT_EQ(f.b.DB[i], db[i]) << i;  // ratio 1: the data themselves
+    EXPECT_EQ(f.b.CONDY[i], kDummy) << i;
+    EXPECT_EQ(f.b.Z[i], kDummy) << i;
+  }
+}
+
+// Moment mode (negative TXMOMi, Hoistem): data 1.3 times the modelled
+// amplitudes give the moment 1.3 x abs(TXMOMi).
+TEST(SpecialModes, MomentModeFindsTheTransmitterMoment) {
+  StationFixture f;
+  f.b.TXMOMi = -1e4;
+  f.b.IHC = 1;
+  f.b.ISHARP = 2;
+  f.first_call();
+  ASSERT_EQ(f.b.IERR, 0);
+  const double sig = 0.02, ratio = 1.3;
+  f.synthesise(sig, f.b.ALT);
+  for (double& v : f.b.DB) v *= ratio;
+  const double db5 = f.b.DB[4];
+  f.b.SIG1 = sig;
+  f.call();
+  ASSERT_EQ(f.b.IERR, 0);
+  EXPECT_NEAR(f.b.ValsMisc1[1], 1e4 * ratio, 1e4 * ratio * 1.2e-3);
+  EXPECT_NEAR(f.b.ValsMisc1[0], ratio, ratio * 1.2e-3);
+  EXPECT_EQ(f.b.IHC, 0);
+  EXPECT_EQ(f.b.ISHARP, 0);
+  EXPECT_EQ(f.b.DB[4], db5);  // no height correction
+  for (int i = 0; i < kChannels; ++i) {
+    EXPECT_EQ(f.b.CONDY[i], kDummy) << i;
+    EXPECT_EQ(f.b.Z[i], kDummy) << i;
+  }
+
+  // A channel 5 not matched within the iteration limit (50 times the
+  // modelled amplitude, steps damped to half the ratio) gives the dummy
+  // moment.
+  StationFixture g;
+  g.b.TXMOMi = -1e4;
+  g.b.ITMAX = 2;
+  g.first_call();
+  g.synthesise(sig, g.b.ALT);
+  g.b.DB[4] = 50 * g.b.DB[4];
+  g.b.ValsMisc1[1] = 5.0;
+  g.call();
+  ASSERT_EQ(g.b.IERR, 0);
+  EXPECT_EQ(g.b.ValsMisc1[1], kDummy);
+}
+
+// Thin-sheet switch (MCHAN = 1 on the first call, with the caller key): the
+// fitted parameter is the sheet's thickness, given as the depth; the
+// conductivity stays the starting one.
+TEST(SpecialModes, ThinSheetFindsTheThickness) {
+  StationFixture f;
+  f.b.MCHAN = 1;
+  f.first_call();
+  ASSERT_EQ(f.b.IERR, 0);
+  ASSERT_EQ(f.kr.ITSHEET, 1);
+  EXPECT_EQ(f.b.ISHARP, 1);  // set by the switch; a thin sheet is not sharpened
+  const double sig = 0.05, thick = 20.0;
+  for (int i = 1; i <= kChannels; ++i) f.b.DB[i - 1] = f.model(i, sig, f.b.ALT, thick);
+  double db[kChannels];
+  for (int i = 0; i < kChannels; ++i) db[i] = f.b.DB[i];
+  f.b.SIG1 = sig;
+  f.call();
+  ASSERT_EQ(f.b.IERR, 0);
+  for (int i = 1; i <= kChannels; ++i) {
+    const double slope = (f.model(i, sig, f.b.ALT, thick * 1.001) -
+                          f.model(i, sig, f.b.ALT, thick * 0.999)) / (0.002 * thick);
+    const double err = db[i - 1] * f.b.PCERR0 / 100;
+    EXPECT_EQ(f.b.CONDY[i - 1], 1000 * sig) << i;
+    EXPECT_NEAR(f.b.Z[i - 1], thick, 1.2 * err / std::fabs(slope)) << i;
+  }
+}
+
+// Height correction: a station flown at 55 m over a half-space, referred to
+// the reference altitude of 40 m, gives the amplitudes that half-space has at
+// 40 m, within what the fitted conductivity allows.
+TEST(HeightCorrection, AmplitudesAtTheReferenceAltitude) {
+  StationFixture f;
+  f.b.IHC = 1;
+  f.first_call();
+  ASSERT_EQ(f.b.IERR, 0);
+  const double sig = 0.05, flown = 55.0;
+  f.b.ALT = flown;
+  f.synthesise(sig, flown);
+  f.b.DB[6] = kDummy;  // a channel without data
+  double db[kChannels];
+  for (int i = 0; i < kChannels; ++i) db[i] = f.b.DB[i];
+  f.b.SIG1 = 2 * sig;
+  f.call();
+  ASSERT_EQ(f.b.IERR, 0);
+  for (int i = 1; i <= kChannels; ++i) {
+    if (i == 7) {
+      EXPECT_EQ(f.b.DB[i - 1], kDummy);
+      continue;
+    }
+    const double err = db[i - 1] * f.b.PCERR0 / 100;
+    const double dsig = 1.2 * err / std::fabs(f.model_slope(i, sig, flown));
+    const double at_ref = f.model(i, sig, 40.0);
+    const double tol = std::fabs(f.model_slope(i, sig, 40.0)) * dsig + 1e-12 * at_ref;
+    EXPECT_NEAR(f.b.DB[i - 1], at_ref, tol) << i;
+    EXPECT_GT(f.b.DB[i - 1], db[i - 1]) << "lower altitude, larger amplitude " << i;
+  }
+}
+
+TEST(StationOutcomes, AllDummyStation) {
+  StationFixture f;
+  f.first_call();
+  f.call();
+  ASSERT_EQ(f.b.IERR, 0);
+  EXPECT_EQ(f.b.MCHAN, kChannels);
+  for (int i = 0; i < kChannels; ++i) {
+    EXPECT_EQ(f.b.CONDY[i], kDummy);
+    EXPECT_EQ(f.b.Z[i], kDummy);
+  }
+}
+
+// A first channel that fits at once returns the starting conductivity, capped
+// at SIG1MAX; the cap is not written back as the next starting value.
+TEST(StationOutcomes, ImmediateFitReturnsTheCappedStart) {
+  struct Case {
+    double SIG1, modelled, condy1, sig1_after;
+  } cases[] = {{0.02, 0.02, 20.0, 0.02}, {20.0, 10.0, 10000.0, 20.0}};
+  for (const Case& c : cases) {
+    StationFixture f;
+    f.first_call();
+    f.synthesise(c.modelled, f.b.ALT);
+    f.b.SIG1 = c.SIG1;
+    f.call();
+    ASSERT_EQ(f.b.IERR, 0);
+    EXPECT_EQ(f.b.CONDY[0], c.condy1);
+    EXPECT_EQ(f.b.SIG1, c.sig1_after);
+  }
+}
+
+// An early channel whose window would start before 1 microsecond is skipped,
+// and the next channel becomes the first usable one (its conductivity is
+// written back).
+TEST(StationOutcomes, SkippedChannelPassesTheFirstUsableOn) {
+  StationFixture f;
+  f.first_call();
+  f.synthesise(0.05, f.b.ALT);
+  f.b.CHW[0] = 2 * f.b.T[0];  // window from 0
+  f.b.SIG1 = 0.1;
+  f.call();
+  ASSERT_EQ(f.b.IERR, 0);
+  EXPECT_EQ(f.b.CONDY[0], kDummy);
+  EXPECT_EQ(f.b.Z[0], kDummy);
+  ASSERT_GT(f.b.CONDY[1], 0);
+  EXPECT_EQ(f.b.SIG1, f.b.CONDY[1] / 1000);
+}
+
+// Searches that stop short: the iteration limit, and three steps at or below
+// the tolerance. The conductivity comes back negative, and without a depth
+// when the misfit is above 1. Starting at 1 S/m over 0.01 S/m, every step on
+// the last channel is cut to half the conductivity: one applied step leaves
+// 0.5 S/m, two leave 0.25 S/m (the third small step is not applied).
+TEST(StationOutcomes, StalledSearchesGiveNegativeConductivity) {
+  struct Case {
+    const char* what;
+    int ITMAX;
+    double TOL;
+    double condy;
+  } cases[] = {{"iteration limit", 1, 1e-4, -500.0},
+               {"tolerance counter", 30, 10.0, -250.0}};
+  for (const Case& c : cases) {
+    StationFixture f;
+    f.first_call();
+    f.synthesise(0.01, f.b.ALT);
+    f.b.SIG1 = 1.0;
+    f.b.ITMAX = c.ITMAX;
+    f.b.TOL = c.TOL;
+    f.call();
+    ASSERT_EQ(f.b.IERR, 0);
+    EXPECT_EQ(f.b.CONDY[kChannels - 1], c.condy) << c.what;
+    EXPECT_EQ(f.b.Z[kChannels - 1], kDummy) << c.what;
+    EXPECT_EQ(f.b.SIG1, 1.0) << c.what;
+  }
+}
+
+// Amplitude-rise test (MODE not 0): with ValsMisc1(5) > 0 the first channel
+// that rises above the previous usable one, and every later channel, are
+// rejected; a dummy channel only loses itself; a negative amplitude ends the
+// sounding whatever ValsMisc1(5) says.
+TEST(StationOutcomes, RejectionTests) {
+  struct Case {
+    const char* what;
+    int MODE, misc5, channel;
+    double factor;  // the channel's amplitude becomes factor x the previous one
+    int first_lost, last_lost;
+    bool lost_after;
+  } cases[] = {
+      {"rise with the test on", 1, 1, 10, 1.5, 10, kChannels, true},
+      {"rise with the test off", 1, 0, 10, 1.5, 0, 0, false},
+      {"rise with MODE 0", 0, 1, 10, 1.5, 0, 0, false},
+      {"dummy channel", 1, 1, 12, 0.0, 12, 12, false},
+      {"negative amplitude, test off", 1, 0, 12, -0.5, 12, kChannels, true},
+      {"negative amplitude, MODE 0", 0, 0, 12, -0.5, 12, 12, false},
+  };
+  for (const Case& c : cases) {
+    StationFixture f;
+    f.b.MODE = c.MODE;
+    f.b.ValsMisc1[4] = c.misc5;
+    f.first_call();
+    f.synthesise(0.05, f.b.ALT);
+    f.b.DB[c.channel - 1] =
+        c.factor == 0.0 ? kDummy : c.factor * f.b.DB[c.channel - 2];
+    f.b.SIG1 = 0.1;
+    f.call();
+    ASSERT_EQ(f.b.IERR, 0);
+    for (int i = 1; i <= kChannels; ++i) {
+      const bool lost = c.first_lost > 0 && i >= c.first_lost && i <= c.last_lost;
+      if (lost) {
+        EXPECT_EQ(f.b.CONDY[i - 1], kDummy) << c.what << " channel " << i;
+        EXPECT_EQ(f.b.Z[i - 1], kDummy) << c.what << " channel " << i;
+      } else if (i != c.channel) {
+        EXPECT_GT(f.b.CONDY[i - 1], 0) << c.what << " channel " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarv
