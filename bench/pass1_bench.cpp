@@ -1,0 +1,122 @@
+// Throughput of data pass 1 (the flightline check) on a generated survey of
+// 200 000 stations with 30 channels, and of the bare record reader and the
+// numeric read on the same file. Reported as bytes per second.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "dataio/ascii_reader.hpp"
+#include "dataio/record_class.hpp"
+#include "driver/pass1.hpp"
+
+namespace {
+
+constexpr int kStations = 200000;
+constexpr int kChannels = 30;
+constexpr int kStationsPerLine = 1000;
+
+struct Survey {
+  std::string path;
+  int64_t bytes = 0;
+  tarv::RunConfig cfg;
+
+  Survey() {
+    path = (std::filesystem::temp_directory_path() / ("tarv_pass1_bench_" + std::to_string(::getpid()) + ".xyz"))
+               .string();
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) throw std::runtime_error("cannot write " + path);
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::fputs("/ LINE X Y ALT CH1..CH30\n", f);
+    char buf[64];
+    for (int i = 0; i < kStations; ++i) {
+      const int line = 1000 + 10 * (i / kStationsPerLine);
+      const int k = i % kStationsPerLine;
+      std::string rec = std::to_string(line);
+      std::snprintf(buf, sizeof buf, " %.2f %.2f %.1f", 500000.0 + 12.5 * k, 7100000.0 + 200.0 * (i / kStationsPerLine),
+                    30.0 + 10.0 * u(rng));
+      rec += buf;
+      double amp = 1e3 * (0.5 + u(rng));
+      for (int c = 0; c < kChannels; ++c) {
+        std::snprintf(buf, sizeof buf, " %.6E", amp);
+        rec += buf;
+        amp *= 0.7;
+      }
+      rec += '\n';
+      std::fputs(rec.c_str(), f);
+    }
+    std::fclose(f);
+    bytes = static_cast<int64_t>(std::filesystem::file_size(path));
+
+    cfg.NVAR = 4 + kChannels;
+    cfg.cols = {1, 2, 3, 4, 5, 4 + kChannels};
+    cfg.LMIN = 0;
+    cfg.LMAX = 1000000;
+    cfg.XMIN = cfg.YMIN = -1e12;
+    cfg.XMAX = cfg.YMAX = 1e12;
+  }
+  ~Survey() { std::filesystem::remove(path); }
+};
+
+Survey& survey() {
+  static Survey s;
+  return s;
+}
+
+// The console lines of the pass go to /dev/null while it runs.
+struct QuietStdout {
+  int saved;
+  QuietStdout() {
+    std::fflush(stdout);
+    saved = ::dup(STDOUT_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+  }
+};
+
+void BM_Pass1(benchmark::State& state) {
+  Survey& s = survey();
+  tarv::AsciiReader data;
+  if (!data.open(s.path)) state.SkipWithError("cannot open the survey");
+  int32_t lines = 0;
+  for (auto _ : state) {
+    tarv::SurveyState st;
+    int32_t ISTART = 1;
+    QuietStdout quiet;
+    const auto r = tarv::data_pass1(s.cfg, data, st, ISTART);
+    lines = r.line_count;
+    benchmark::DoNotOptimize(r.MAXDIST.data());
+  }
+  state.counters["lines"] = lines;
+  state.SetBytesProcessed(state.iterations() * s.bytes);
+}
+BENCHMARK(BM_Pass1)->Unit(benchmark::kMillisecond);
+
+void BM_RecordsOnly(benchmark::State& state) {
+  Survey& s = survey();
+  tarv::AsciiReader data;
+  if (!data.open(s.path)) state.SkipWithError("cannot open the survey");
+  for (auto _ : state) {
+    data.rewind();
+    int64_t n = 0;
+    while (data.next()) n += static_cast<int64_t>(data.record().size());
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(state.iterations() * s.bytes);
+}
+BENCHMARK(BM_RecordsOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
