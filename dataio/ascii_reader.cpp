@@ -147,7 +147,8 @@ int64_t AsciiReader::step_back(int64_t n) {
 }
 
 void AsciiReader::set_history(int64_t n) {
-  ring_cap_ = static_cast<size_t>(std::clamp<int64_t>(n, 2, int64_t(1) << 16));
+  // At least 64: the look-ahead also steps back over blank and comment records.
+  ring_cap_ = static_cast<size_t>(std::clamp<int64_t>(n, 64, int64_t(1) << 16));
   ring_.assign(ring_cap_, Mark{0, 0});
   ring_size_ = ring_head_ = 0;
 }

@@ -52,7 +52,8 @@ class AsciiReader {
   int64_t step_back(int64_t n);
 
   // How many recent records are kept for quick stepping back (the ring of
-  // record offsets); a longer step back re-reads from the start mark.
+  // record offsets; at least 64, at most 65536); a longer step back re-reads
+  // from the start mark.
   void set_history(int64_t n);
 
   // Makes the current position the limit for step_back().

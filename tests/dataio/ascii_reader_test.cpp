@@ -94,13 +94,12 @@ TEST(AsciiReader, StepsBackWithoutPassingTheStartMark) {
   for (int i = 1; i <= 10; ++i) text += "r" + std::to_string(i) + "\n";
   AsciiReader r;
   ASSERT_TRUE(r.open(d.write("f.dat", text).string()));
-  r.set_history(3);
   ASSERT_EQ(r.skip(5), 5);
-  EXPECT_EQ(r.step_back(2), 2);  // within the ring
+  EXPECT_EQ(r.step_back(2), 2);
   ASSERT_TRUE(r.next());
   EXPECT_EQ(r.record(), "r4");
   EXPECT_EQ(r.record_number(), 4);
-  EXPECT_EQ(r.step_back(4), 4);  // further than the ring: read again from the mark
+  EXPECT_EQ(r.step_back(4), 4);
   ASSERT_TRUE(r.next());
   EXPECT_EQ(r.record(), "r1");
   EXPECT_EQ(r.step_back(7), 1);  // never before the start of the file
@@ -125,7 +124,8 @@ TEST(AsciiReader, StepsBackWithoutPassingTheStartMark) {
   EXPECT_EQ(all_records(r).front(), "r1");
 }
 
-// A step back to a record in an earlier read block re-reads the file there.
+// A step back further than the kept offsets, to a record in an earlier read
+// block, re-reads the file from the start mark.
 TEST(AsciiReader, StepsBackAcrossReadBlocks) {
   TempDir d;
   std::string text;
