@@ -62,16 +62,23 @@ int32_t evaluate(ForwardRoutine routine, KeptRecord& kr, EngineArgs& a,
   return 0;
 }
 
-const char* fit_label(Fit fit) {
+// Labels of the search trace lines for the fitted parameter.
+struct FitLabels {
+  const char* after;  // after the iteration count
+  const char* step;   // the step
+  const char* now;    // the new value
+};
+
+FitLabels fit_labels(Fit fit) {
   switch (fit) {
     case Fit::kAltitude:
-      return "ALT";
+      return {"ITERATIONS, ALT =", "DALT =", "   NEW ALT ="};
     case Fit::kMoment:
-      return "TXM";
+      return {"ITERATIONS, TXMOM =", "DTXM =", "   NEW TXMOM ="};
     case Fit::kThickness:
-      return "THICK";
+      return {"ITERATIONS, THICK =", "DTHICK =", "   NEW THICK ="};
     default:
-      return "SIG";
+      return {"ITERATIONS, SIG =", "DSIG =", "   NEW SIG ="};
   }
 }
 
@@ -278,7 +285,7 @@ bool transform_station(KeptRecord& kr, EngineArgs& a) {
           const double shown = fit == Fit::kAltitude  ? a.ALT
                                : fit == Fit::kMoment ? kr.TXMOMs
                                                      : param;
-          c.say("**** AFTER", count, "ITERATIONS,", fit_label(fit), "=", shown,
+          c.say("**** AFTER", count, fit_labels(fit).after, shown,
                 "  CHI-SQUARED MISFIT =", misfit, "  EXPECTED VALUE =", 1.0);
         }
         if (reject) break;
@@ -326,15 +333,11 @@ bool transform_station(KeptRecord& kr, EngineArgs& a) {
         }
         if (trace) {
           c.line(" " + std::string(53, '*'));
-          const char* label = fit == Fit::kAltitude  ? "DALT ="
-                              : fit == Fit::kMoment  ? "DTXM ="
-                              : fit == Fit::kThickness ? "DTHICK ="
-                                                       : "DSIG =";
           const double now = fit == Fit::kAltitude  ? a.ALT
                              : fit == Fit::kMoment ? kr.TXMOMs
                              : fit == Fit::kThickness ? fc.in.CSCALE
                                                       : SIG;
-          c.say(label, applied, "   NEW", fit_label(fit), "=", now,
+          c.say(fit_labels(fit).step, applied, fit_labels(fit).now, now,
                 fit == Fit::kConductivity ? " S/m" : "");
         }
       }

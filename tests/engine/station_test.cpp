@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/depth_rules.hpp"
 #include "engine/station.hpp"
@@ -336,6 +337,43 @@ TEST(StationOutcomes, RejectionTests) {
       }
     }
   }
+}
+
+
+// The search trace of IPRINT = 1 on the console, and silence with IPRINT = 0.
+TEST(StationOutcomes, SearchTraceOnTheConsole) {
+  struct Case {
+    int IPRINT, ITMAX;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {1, 30, {" ALT= 40   H= -2   D= 82", " " + std::string(50, '#'),
+               "************** TIME", "GROUP ***************", "NPULSE =",
+               " DB =", "CHI-SQUARED MISFIT =", "ITERATIONS, SIG =", "DSIG =",
+               "FINAL APPARENT CONDUCTIVITY ESTIMATE ="}},
+      {1, -30, {"ITERATIONS, ALT =", "FINAL APPARENT ALTITUDE ESTIMATE ="}},
+      {1, 1, {"1 ITERATIONS INSUFFICIENT"}},
+  };
+  for (const Case& c : cases) {
+    StationFixture f;
+    f.first_call();
+    f.synthesise(0.05, 45);
+    f.b.NCH = 6;
+    f.b.IPRINT = c.IPRINT;
+    f.b.ITMAX = c.ITMAX;
+    f.b.SIG1 = 0.2;
+    ::testing::internal::CaptureStdout();
+    f.call();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(f.b.IERR, 0);
+    for (const std::string& t : c.texts)
+      EXPECT_NE(out.find(t), std::string::npos) << "missing: " << t << "\n" << out;
+  }
+  StationFixture f;
+  f.first_call();
+  f.synthesise(0.05, 45);
+  ::testing::internal::CaptureStdout();
+  f.call();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace
