@@ -44,6 +44,19 @@ int32_t normalise_waveform(EngineArgs& a);
 // start-of-call and geometry steps. Returns false on an immediate return with
 // a.IERR set (the outputs are then incomplete); true when the station is
 // done, `CONDY`, `Z`, `MCHAN` (and `DB` with IHC = 1) hold its sounding.
+//
+// Fitted parameter: the altitude (ITMAX < 0 with a negative ISTEP), else the
+// moment ratio (TXMOMi < 0 with ISTEP -1), else the thickness (thin-sheet
+// switch), else the conductivity. When both special modes are asked for, the
+// altitude mode wins and the moment mode is not entered.
+// In the altitude mode ALT is written back as height ratio x R / 2, half the
+// image distance, which is the altitude itself only when DEL0 is 0.
+// A depth given by the rules or by the thin sheet's thickness is multiplied
+// by 1.4 for abs(IDAT) = 2 with ISTEP not 0.
+// A forward response that reports IERR (the two-component waveform type with
+// a data type it cannot model reports 1) ends the call at once with that
+// IERR; the caller ends the run, so the library itself never stops the
+// process.
 bool transform_station(KeptRecord& kr, EngineArgs& a);
 
 }  // namespace tarv

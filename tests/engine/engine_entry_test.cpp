@@ -179,6 +179,27 @@ TEST(EngineEntry, ValsMisc1IsHandedBack) {
   EXPECT_EQ(f.b.ValsMisc1[34], 246813579.0);
 }
 
+// ISTART = 2 asks for the geometry constants again (here from a new
+// reference altitude); any other later value keeps them. The first-call
+// values stay as they were.
+TEST(EngineEntry, GeometryIsRecomputedOnRequestOnly) {
+  for (int istart : {1, 2, 5}) {
+    StationFixture f;
+    f.first_call();
+    ASSERT_EQ(f.b.ISTART, 1);
+    const double denom40 = f.kr.DENOM, sigi = f.kr.SIGI;
+    EXPECT_EQ(denom40, f.kr.MU0 * 1600.0);
+    f.b.ALT0 = 50;
+    f.b.ISTART = istart;
+    f.call();
+    ASSERT_EQ(f.b.IERR, 0);
+    EXPECT_EQ(f.b.ISTART, istart);
+    EXPECT_EQ(f.kr.DENOM, istart == 2 ? f.kr.MU0 * 2500.0 : denom40) << istart;
+    EXPECT_EQ(f.kr.SIGI, sigi);
+    EXPECT_DOUBLE_EQ(f.b.ROFF, 20e-6);
+  }
+}
+
 struct WaveCase {
   const char* what;
   std::vector<double> txi;
