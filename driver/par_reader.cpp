@@ -458,6 +458,8 @@ RunConfig read_par_file(const std::string& PARFIL, ParInput& par, ParOutputs& ou
       say_lines({">>>>> ERROR: Parameter file read error;",
                  "      Parameter IDAT on record number 7.", "      Edit your parameter file,",
                  "      then run TarvAir again."});
+      c.blank();
+      c.pause();
       c.stop();
     }
     L.say(" IDAT =", cfg.IDAT);
@@ -568,13 +570,12 @@ RunConfig read_par_file(const std::string& PARFIL, ParInput& par, ParOutputs& ou
       cfg.channel_values = 4;
     } else {
       cfg.channel_values = 2;
-      c.blank();
-      say_lines({">>>>> WARNING: Parameter file record 13 (times, etc.)",
-                 ">>>>> does not contain 4 valid values. This may be due",
-                 ">>>>> to use of an old parameter file, or may indicate",
-                 ">>>>> a problem with parameters 3-4 in the new format.",
-                 ">>>>> PROGRAM CONTINUING but assuming only 2 parameters",
-                 ">>>>> for every channel."});
+      warn_and_pause({">>>>> WARNING: Parameter file record 13 (times, etc.)",
+                      ">>>>> does not contain 4 valid values. This may be due",
+                      ">>>>> to use of an old parameter file, or may indicate",
+                      ">>>>> a problem with parameters 3-4 in the new format.",
+                      ">>>>> PROGRAM CONTINUING but assuming only 2 parameters",
+                      ">>>>> for every channel."});
     }
     R.back();
     for (int i = 1; i <= cfg.NCH; ++i) {
@@ -728,13 +729,12 @@ RunConfig read_par_file(const std::string& PARFIL, ParInput& par, ParOutputs& ou
       // ISHARP at least must be there: the rest takes the old-file defaults.
       isharp = 0;
       if (textio::read_list(rec, isharp) != 0) R.read_error(n, what, false);
-      c.blank();
-      say_lines({">>>>> WARNING: Parameter file does not contain 3 valid",
-                 ">>>>> values for ISHARP, ITSHEET, and OutputFmt.",
-                 ">>>>> This may be due to use of an old parameter file.",
-                 ">>>>> Program will assume ISHARP  was read correctly.",
-                 ">>>>> Program will set    ITSHEET to 0.",
-                 ">>>>> Program will output data to all formats."});
+      warn_and_pause({">>>>> WARNING: Parameter file does not contain 3 valid",
+                      ">>>>> values for ISHARP, ITSHEET, and OutputFmt.",
+                      ">>>>> This may be due to use of an old parameter file.",
+                      ">>>>> Program will assume ISHARP  was read correctly.",
+                      ">>>>> Program will set    ITSHEET to 0.",
+                      ">>>>> Program will output data to all formats."});
       cfg.ISHARP = isharp;
       cfg.ITSHEET = 0;
       cfg.OutputFmt = 0;
