@@ -63,20 +63,21 @@ bool same_file(const std::string& a, const std::string& b) {
   return pa == pb;
 }
 
-// Opens an output file (status unknown). A name that would replace the PAR
-// file or another file of the run, or a file that cannot be created, stops
-// the run: nothing the user gave is overwritten.
-void open_output(OutFile& f, const std::string& name, const std::string& PARFIL,
-                 const ParOutputs& out) {
+// Opens an output file (status unknown). A name that would replace one of
+// the run's input files (the PAR file, the survey data file) or another
+// output of the run, or a file that cannot be created, stops the run: nothing
+// the user gave is overwritten.
+void open_output(OutFile& f, const std::string& name, const RunConfig& cfg, const ParOutputs& out) {
   const OutFile* others[] = {&out.listing,  &out.condy_out, &out.chi2_out,
                              &out.calcvals, &out.jvo,       &out.virga};
-  bool clash = same_file(name, PARFIL);
+  bool clash =
+      same_file(name, cfg.PARFIL) || (!cfg.data_file.empty() && same_file(name, cfg.data_file));
   for (const OutFile* o : others)
     if (o != &f && o->is_open() && same_file(name, o->name())) clash = true;
   if (clash)
     fatal({">>>>> ERROR : The output file " + name,
-           ">>>>>         would replace the PAR file or another file",
-           ">>>>>         of this run. Rename the PAR file and re-run."},
+           ">>>>>         would replace an input file or another file",
+           ">>>>>         of this run. Rename the PAR or data file and re-run."},
           true, kAborted);
   if (!f.open(name))
     fatal({">>>>> ERROR : Unable to create the output file " + name,
@@ -303,30 +304,33 @@ RunConfig read_par_file(const std::string& PARFIL, ParInput& par, ParOutputs& ou
   cfg.PARFIL = PARFIL;
   cfg.stem = par_stem(PARFIL);
   cfg.listing_name = cfg.stem + ".OUT";
-  open_output(out.listing, cfg.listing_name, PARFIL, out);
   OutFile& L = out.listing;
   Records R(par);
 
-  // Identifier and title.
+  // Identifier and title. The listing is opened once the data file name is
+  // known, so that it can never replace the data file.
   {
     std::string rec = R.need(1, "title");
     const std::string up = textio::to_upper(rec);
     if (up.find("#V3#") != std::string::npos || up.find("#PLXM#") != std::string::npos) {
       cfg.ParamV3Flag = 1;
       cfg.identifier = std::string(textio::trim_right(rec));
-      L.say(cfg.identifier);
       rec = R.need(1, "title");
-    } else {
-      L.say("<this is not a #V3# parameter file>");
     }
     cfg.title = rec.substr(0, 80);
     cfg.title.resize(80, ' ');
-    L.line(" " + cfg.title);
   }
 
   // Record 2: survey data file name.
   {
     const std::string& rec = R.need(2, "survey data file name");
+    cfg.data_file = std::string(textio::trim(rec));
+    open_output(L, cfg.listing_name, cfg, out);
+    if (cfg.ParamV3Flag == 1)
+      L.say(cfg.identifier);
+    else
+      L.say("<this is not a #V3# parameter file>");
+    L.line(" " + cfg.title);
     const size_t tab = rec.find('\t');
     if (tab != std::string::npos) {
       c.blank();
@@ -340,7 +344,6 @@ RunConfig read_par_file(const std::string& PARFIL, ParInput& par, ParOutputs& ou
       c.pause();
       c.stop();
     }
-    cfg.data_file = std::string(textio::trim(rec));
   }
 
   // Record 3: NVAR, then the survey data file must open.
@@ -628,13 +631,13 @@ RunConfig read_par_file(const std::string& PARFIL, ParInput& par, ParOutputs& ou
     cfg.PULSE = 0;
   }
   if (cfg.IPRINT == 1) {
-    open_output(out.condy_out, "CONDY.OUT", PARFIL, out);
-    open_output(out.chi2_out, "CHI2.OUT", PARFIL, out);
-    open_output(out.calcvals, "CALCVALS.DAT", PARFIL, out);
+    open_output(out.condy_out, "CONDY.OUT", cfg, out);
+    open_output(out.chi2_out, "CHI2.OUT", cfg, out);
+    open_output(out.calcvals, "CALCVALS.DAT", cfg, out);
   } else if (cfg.IPRINT == 2) {
-    open_output(out.jvo, replace_after_dot(PARFIL, "JVO"), PARFIL, out);
+    open_output(out.jvo, replace_after_dot(PARFIL, "JVO"), cfg, out);
   } else if (cfg.IPRINT == 3) {
-    open_output(out.virga, "VIRGA.par", PARFIL, out);
+    open_output(out.virga, "VIRGA.par", cfg, out);
     write_virga_head(cfg, out.virga);
   }
 

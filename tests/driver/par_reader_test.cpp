@@ -930,21 +930,27 @@ TEST(ParFiles, PrintLevelFilesAndProtectedNames) {
       EXPECT_EQ(v[2], " 8");
     }
   }
-  // A PAR file whose listing (or diagnostic file) would have its own name is
-  // refused and left as it was.
-  for (const char* name : {"RUN.OUT", "CONDY.PAR"}) {
-    SCOPED_TRACE(name);
+  // An output that would replace an input file (the PAR file, the data file)
+  // or another output of the run is refused, and the inputs stay as they were.
+  struct Clash {
+    const char* par;
+    const char* data;
+  } clashes[] = {{"RUN.OUT", "DATA.XYZ"}, {"RUN.PAR", "RUN.OUT"}, {"CONDY.PAR", "DATA.XYZ"}};
+  for (const auto& c : clashes) {
+    SCOPED_TRACE(c.par + std::string(" ") + c.data);
     TempDir d;
-    const std::string text = par_text({{16, "20 0.02 0.001 1"}});
-    d.write(name, text);
-    d.write("DATA.XYZ", "");
+    const std::string text = par_text({{2, c.data}, {16, "20 0.02 0.001 1"}});
+    const std::string data = "1 2 3 4 5 6 7 8\n";
+    d.write(c.par, text);
+    d.write(c.data, data);
     testsupport::RunOptions o;
     o.cwd = d.path();
-    const auto r = testsupport::run_tarvair({name}, o);
+    const auto r = testsupport::run_tarvair({c.par}, o);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.out.find(">>>>>         would replace the PAR file or another file"),
+    EXPECT_NE(r.out.find(">>>>>         would replace an input file or another file"),
               std::string::npos);
-    EXPECT_EQ(testsupport::read_file(d / name), text);
+    EXPECT_EQ(testsupport::read_file(d / c.par), text);
+    EXPECT_EQ(testsupport::read_file(d / c.data), data);
   }
 }
 
