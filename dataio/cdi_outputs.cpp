@@ -464,6 +464,11 @@ void CdiOutputs::open(const CdiHeaderInfo& info, Selection sel) {
 
 void CdiOutputs::start_line(int32_t line) {
   if (!sel_.line_files) return;
+  // The previous flightline's file is complete: note it if its writes failed.
+  if (line_file.is_open()) {
+    const std::string name = line_file.name();
+    if (!line_file.close_checked()) failed_.push_back(name);
+  }
   if (!line_file.open_line(info_, line)) {
     std::string name = info_.stem + "_";
     put_int(name, line);
@@ -483,6 +488,17 @@ void CdiOutputs::close() {
   line_file.close();
   line_channel.close();
   array.close();
+}
+
+void CdiOutputs::close_checked(std::vector<std::string>& failed) {
+  failed.insert(failed.end(), failed_.begin(), failed_.end());
+  failed_.clear();
+  for (CdiFile* f : {static_cast<CdiFile*>(&run_cdi), static_cast<CdiFile*>(&line_file),
+                     static_cast<CdiFile*>(&line_channel), static_cast<CdiFile*>(&array)}) {
+    if (!f->is_open()) continue;
+    const std::string name = f->name();
+    if (!f->close_checked()) failed.push_back(name);
+  }
 }
 
 }  // namespace tarv

@@ -148,6 +148,8 @@ void fill_cdi_rows(CdiStation& st, const CdiRowSource& src);
 class CdiFile {
  public:
   void close() { f_.close(); }
+  // Closes the file; false when a write to it failed.
+  bool close_checked() { return f_.close(); }
   bool is_open() const { return f_.is_open(); }
   const std::string& name() const { return f_.name(); }
 
@@ -213,6 +215,8 @@ class CdiOutputs {
   void start_line(int32_t line);
   void write_station(const CdiStation& st);
   void close();
+  // Closes every output, adding the name of each one whose writes failed.
+  void close_checked(std::vector<std::string>& failed);
 
   RunCdiFile run_cdi;
   LineCdiFile line_file;
@@ -222,6 +226,7 @@ class CdiOutputs {
  private:
   CdiHeaderInfo info_;
   Selection sel_;
+  std::vector<std::string> failed_;  // flightline files whose writes failed
 };
 
 // The station header record "Line <line>_<station, 6 digits>" appended to

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "driver/par_reader.hpp"
 #include "driver/run_config.hpp"
@@ -10,6 +11,8 @@
 #include "engine/engine_args.hpp"
 
 namespace tarv {
+
+struct PassState;
 
 // Everything a run holds from start-up to the summary.
 struct RunState {
@@ -20,6 +23,7 @@ struct RunState {
   ParInput par;                // unit 1, open until the end of the run
   ParOutputs files;            // listing (unit 2) and the IPRINT files
   EngineArgBlock eng;          // the engine arguments, zeroed at start-up
+  std::shared_ptr<PassState> passes;  // data file, outputs, pass 1 results
 };
 
 // Runs tarvair with the process's command line; returns the exit status

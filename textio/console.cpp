@@ -88,11 +88,12 @@ bool OutFile::open(const std::string& name) {
   return true;
 }
 
-void OutFile::close() {
-  if (f_) {
-    std::fclose(f_);
-    f_ = nullptr;
-  }
+bool OutFile::close() {
+  if (!f_) return true;
+  const bool ok = std::ferror(f_) == 0;
+  const bool closed = std::fclose(f_) == 0;
+  f_ = nullptr;
+  return ok && closed;
 }
 
 }  // namespace textio

@@ -79,7 +79,9 @@ class OutFile {
   // Opens (creating or replacing) `name`; returns false on failure.
   bool open(const std::string& name);
   bool is_open() const { return f_ != nullptr; }
-  void close();
+  // Flushes and closes the file; false when any write to it failed (a full
+  // disk, say), so that the caller can report the loss instead of success.
+  bool close();
   const std::string& name() const { return name_; }
 
   void line(std::string_view text) {
