@@ -339,7 +339,8 @@ bool LineChannelFile::open(const CdiHeaderInfo& info) {
 
 void LineChannelFile::write_station(const CdiStation& st) {
   if (!f_.is_open()) return;
-  buf_.assign("/");
+  buf_.clear();
+  buf_.push_back('/');
   put_station_header(buf_, st.line, st.station);
   buf_.push_back('\n');
   for (int32_t j = 1; j <= st.nrows; ++j) {
