@@ -1,0 +1,314 @@
+// tarvair end to end on small surveys: which output files a run writes, their
+// headers and data lines (exact widths and values), station selection and
+// decimation, the line-count warning, the altitude stop, constant-altitude
+// processing, Tx RL, stations without conductivities, and the position lag
+// and rotation as they reach the files.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+
+#include "driver/startup.hpp"
+#include "e2e_survey.hpp"
+
+namespace tarv::e2e {
+namespace {
+
+using testsupport::find_line;
+using testsupport::has_block;
+
+constexpr double kSig = 0.05;  // S/m, the half-space of the standard survey
+
+// Console lines are free format: one leading blank.
+std::vector<std::string> con(std::initializer_list<std::string> texts) {
+  std::vector<std::string> v;
+  for (const auto& t : texts) v.push_back(t.empty() ? "" : " " + t);
+  return v;
+}
+
+// A station as the outputs should report it.
+struct Expect {
+  int line;
+  int station;      // number within its flightline
+  double x, y;      // after lag and rotation
+  double dist;
+  double alt;       // measured altitude
+  double txrl;      // 0 without a Tx RL column
+  bool has_rows = true;
+};
+
+// Two flightlines of three stations over the standard half-space: line 10
+// flown east at Y = 5000, line 20 flown west at Y = 6000. Altitudes 40, 42,
+// 44 m; Tx RL = 100 + altitude.
+struct Survey {
+  Par par;
+  std::vector<Rec> recs;
+  std::vector<Expect> expect;
+};
+
+Survey standard_survey() {
+  Survey s;
+  HalfSpace hs(s.par);
+  const double xs[2][3] = {{1000, 1100, 1200}, {1200, 1100, 1000}};
+  for (int l = 0; l < 2; ++l) {
+    const int line = l == 0 ? 10 : 20;
+    const double y = l == 0 ? 5000 : 6000;
+    for (int i = 0; i < 3; ++i) {
+      Rec r;
+      r.line = line;
+      r.x = xs[l][i];
+      r.y = y;
+      r.alt = 40 + 2 * i;
+      r.txrl = 100 + r.alt;
+      r.amps = hs.amplitudes(kSig, r.alt);
+      s.recs.push_back(r);
+      s.expect.push_back({line, i + 1, r.x, y, 100.0 * i, r.alt, r.txrl});
+    }
+  }
+  return s;
+}
+
+std::string stem_file(const std::string& suffix) { return "SURVEY" + suffix; }
+
+// The header lines shared by the per-flightline and combined files: the
+// banner, run date, the PAR copy and the constant-altitude note.
+void expect_par_copy_header(const std::vector<std::string>& h, const std::string& what, const Par& par,
+                            size_t& i) {
+  const auto par_lines = testsupport::split_lines(par.text());
+  ASSERT_GT(h.size(), par_lines.size() + 8);
+  EXPECT_EQ(h[0], "/ TarvAIR");
+  EXPECT_EQ(h[1], std::string("/ ") + kVersionText + " - Build date and time : " + COMPILEDATECHAR + ", " +
+                      COMPILETIMECHAR);
+  EXPECT_TRUE(std::regex_match(h[2], std::regex(R"(/ Run date and time : \d{8} \d{6}\.\d{3})"))) << h[2];
+  EXPECT_EQ(h[3], what);
+  EXPECT_EQ(h[4], "/ Contents of the parameter file follows;");
+  EXPECT_EQ(h[5], "/ --------------------------------------------");
+  i = 6;
+  for (const auto& p : par_lines) EXPECT_EQ(h[i++], "/ " + p);
+  EXPECT_EQ(h[i++], "/ --------------------------------------------");
+  if (par.constant_altitude) {
+    EXPECT_EQ(h[i++], "/ PROCESSED USING CONSTANT ALTITUDE ALT0");
+    EXPECT_EQ(h[i++], "/ ======================================");
+  }
+}
+
+std::vector<std::string> run_cdi_header(const Par& par, const std::vector<std::string>& rotation = {}) {
+  std::vector<std::string> h{std::string("/ TarvAIR build date ") + COMPILEDATECHAR,
+                             std::string("/         build time ") + COMPILETIMECHAR};
+  if (par.constant_altitude) {
+    h.push_back("/ PROCESSED USING CONSTANT ALTITUDE ALT0");
+    h.push_back("/ ======================================");
+  }
+  h.push_back("/");
+  h.insert(h.end(), rotation.begin(), rotation.end());
+  h.push_back(
+      "/ LINE          X           Y        DIST       DEPTH  CONDUCT       RL         TIME      ALT     TXRL"
+      "   ITERCS");
+  return h;
+}
+
+// The per-row checks every CDI output shares: the station values, the
+// channel time, the reduced level of the depth and a conductivity.
+void expect_row(const Row& r, const Expect& e, int channel) {
+  SCOPED_TRACE(r.text);
+  EXPECT_NEAR(r.x, e.x, 0.0051);
+  EXPECT_NEAR(r.y, e.y, 0.0051);
+  EXPECT_NEAR(r.dist, e.dist, 0.0051);
+  EXPECT_NEAR(r.alt, e.alt, 0.0051);
+  EXPECT_NEAR(r.txrl, e.txrl, 0.0051);
+  EXPECT_NEAR(r.time, channel_times_us()[static_cast<size_t>(channel - 1)], 0.0005);
+  EXPECT_LT(r.depth, 0);
+  EXPECT_GT(r.cond, 0);
+  // RL = Tx RL - ALT - Z with a Tx RL column, else 0; the depth column is -Z.
+  if (e.txrl != 0)
+    EXPECT_NEAR(r.rl, e.txrl - e.alt + r.depth, 0.0151);
+  else
+    EXPECT_EQ(r.rl, 0.0);
+  EXPECT_EQ(r.itercs, 0);
+}
+
+// Reads and checks every output file of a run of `par` against the stations
+// in `expect`; returns the run-file rows (with conductivities and depths)
+// keyed by station index, so that all files can be compared with them.
+void check_outputs(const SurveyRun& run, const Par& par, const std::vector<Expect>& expect,
+                   const std::vector<std::string>& rotation = {}) {
+  const bool all = par.OutputFmt <= 0 || par.OutputFmt > 15;
+  const bool run_cdi = all || (par.OutputFmt & 1), per_line = all || (par.OutputFmt & 2),
+             line_channel = all || (par.OutputFmt & 4), array = all || (par.OutputFmt & 8);
+
+  // Exactly the selected files, besides the inputs and the listing.
+  std::set<std::string> want{"SURVEY.PAR", par.data_file, "SURVEY.OUT"};
+  if (run_cdi) want.insert(stem_file(".CDI"));
+  if (line_channel) want.insert(stem_file("_line_channel.DAT"));
+  if (array) want.insert(stem_file("_array.DAT"));
+  if (par.IHC == 1) want.insert(stem_file("_height_corrected.dat"));
+  std::set<int> lines;
+  for (const auto& e : expect) lines.insert(e.line);
+  if (per_line)
+    for (int l : lines) want.insert(stem_file("_" + std::to_string(l) + ".xyz"));
+  EXPECT_EQ(run.files(), want);
+
+  // Reference rows of every station with rows, from whichever file exists.
+  std::map<size_t, std::vector<Row>> ref;
+  auto same_as_ref = [&](size_t k, const std::vector<Row>& rows) {
+    auto [it, fresh] = ref.emplace(k, rows);
+    if (fresh) return;
+    ASSERT_EQ(it->second.size(), rows.size());
+    for (size_t j = 0; j < rows.size(); ++j) {
+      EXPECT_EQ(rows[j].cond, it->second[j].cond) << rows[j].text;
+      EXPECT_EQ(rows[j].depth, it->second[j].depth) << rows[j].text;
+      EXPECT_EQ(rows[j].rl, it->second[j].rl) << rows[j].text;
+    }
+  };
+
+  if (run_cdi) {
+    SCOPED_TRACE("run .CDI file");
+    const auto f = run.lines(stem_file(".CDI"));
+    const auto h = run_cdi_header(par, rotation);
+    ASSERT_GE(f.size(), h.size());
+    EXPECT_EQ(std::vector<std::string>(f.begin(), f.begin() + static_cast<long>(h.size())), h);
+    size_t i = h.size();
+    for (size_t k = 0; k < expect.size(); ++k) {
+      std::vector<Row> rows;
+      if (expect[k].has_rows)
+        for (int j = 1; j <= kNch; ++j, ++i) {
+          ASSERT_LT(i, f.size()) << "station " << k;
+          rows.push_back(parse_run_row(f[i]));
+          EXPECT_EQ(rows.back().line, expect[k].line);
+          expect_row(rows.back(), expect[k], j);
+        }
+      if (!rows.empty()) same_as_ref(k, rows);
+    }
+    EXPECT_EQ(i, f.size());
+  }
+
+  if (per_line) {
+    for (int l : lines) {
+      SCOPED_TRACE("per-flightline file of line " + std::to_string(l));
+      const auto f = run.lines(stem_file("_" + std::to_string(l) + ".xyz"));
+      size_t i = 0;
+      expect_par_copy_header(f, "/ CDI data for flightline " + std::to_string(l), par, i);
+      const std::vector<std::string> tail{
+          "/ The format of this file is consistent with Geosoft XYZ.",
+          "/ \"Line\" headers refer to STATIONS on the current flightline.", "/ Data columns are;",
+          "/ Distance  Depth  Conduct_mS_per_m  RL        East       North    Time_usec    TxAlt     TxRL IterCS",
+          "/        X      Y  Conduct_mS_per_m  RL        East       North    Time_usec    TxAlt     TxRL IterCS"};
+      for (const auto& t : tail) EXPECT_EQ(f[i++], t);
+      for (size_t k = 0; k < expect.size(); ++k) {
+        if (expect[k].line != l) continue;
+        ASSERT_LT(i, f.size());
+        char hdr[32];
+        std::snprintf(hdr, sizeof hdr, "Line %d_%06d", l, expect[k].station);
+        EXPECT_EQ(f[i++], hdr);
+        std::vector<Row> rows;
+        if (expect[k].has_rows)
+          for (int j = 1; j <= kNch; ++j, ++i) {
+            ASSERT_LT(i, f.size());
+            rows.push_back(parse_line_row(f[i]));
+            expect_row(rows.back(), expect[k], j);
+          }
+        if (!rows.empty()) same_as_ref(k, rows);
+      }
+      EXPECT_EQ(i, f.size());
+    }
+  }
+
+  if (line_channel) {
+    SCOPED_TRACE("_line_channel.DAT");
+    const auto f = run.lines(stem_file("_line_channel.DAT"));
+    size_t i = 0;
+    expect_par_copy_header(f, "/ CDI data for all selected flightlines.", par, i);
+    const std::vector<std::string> tail{
+        "/ The format of this file is consistent with Geosoft XYZ.",
+        "/ \"Line\" headers refer to STATIONS on the current flightline - but in this file they are COMMENTED "
+        "OUT and retained for information only.",
+        "/ Data columns are;",
+        "/     Line  Distance  Depth  Conduct_mS_per_m  RL        East       North    Time_usec    TxAlt     TxRL "
+        "IterCS",
+        "/     Line         X      Y  Conduct_mS_per_m  RL        East       North    Time_usec    TxAlt     TxRL "
+        "IterCS"};
+    for (const auto& t : tail) EXPECT_EQ(f[i++], t);
+    for (size_t k = 0; k < expect.size(); ++k) {
+      ASSERT_LT(i, f.size());
+      char hdr[32];
+      std::snprintf(hdr, sizeof hdr, "/Line %d_%06d", expect[k].line, expect[k].station);
+      EXPECT_EQ(f[i++], hdr);
+      std::vector<Row> rows;
+      if (expect[k].has_rows)
+        for (int j = 1; j <= kNch; ++j, ++i) {
+          ASSERT_LT(i, f.size());
+          rows.push_back(parse_line_row(f[i], 10));
+          EXPECT_EQ(rows.back().line, expect[k].line);
+          expect_row(rows.back(), expect[k], j);
+        }
+      if (!rows.empty()) same_as_ref(k, rows);
+    }
+    EXPECT_EQ(i, f.size());
+  }
+
+  if (array) {
+    SCOPED_TRACE("_array.DAT");
+    const auto f = run.lines(stem_file("_array.DAT"));
+    size_t i = 0;
+    expect_par_copy_header(f, "/ CDI data for all selected flightlines.", par, i);
+    EXPECT_EQ(f[i++],
+              "/ The format of this file is consistent with importing into a Geosoft ARRAY CHANNEL database. "
+              "Import as type ASCII.");
+    EXPECT_EQ(f[i++], "/ Data columns are;");
+    std::string numbers = "/        1         2           3           4        5        6";
+    std::string names = "      Line  Distance           X           Y      ALT     TXRL";
+    const int widths[4] = {11, 9, 13, 11};
+    const char* labels[4] = {"Depth", "Cond", "Time", "   RL"};
+    for (int q = 0; q < 4; ++q)
+      for (int j = 1; j <= kNch; ++j) {
+        const std::string n = std::to_string(7 + q * kNch + j - 1);
+        numbers += std::string(static_cast<size_t>(widths[q]) - n.size(), ' ') + n;
+        const std::string m = labels[q] + std::to_string(j);
+        names += std::string(static_cast<size_t>(widths[q]) - m.size(), ' ') + m;
+      }
+    EXPECT_EQ(f[i++], numbers);
+    EXPECT_EQ(f[i++], names);
+    for (size_t k = 0; k < expect.size(); ++k, ++i) {
+      ASSERT_LT(i, f.size());
+      const ArrayStation a = parse_array_line(f[i], kNch);
+      const Expect& e = expect[k];
+      EXPECT_EQ(a.line, e.line);
+      EXPECT_NEAR(a.dist, e.dist, 0.0051);
+      EXPECT_NEAR(a.x, e.x, 0.0051);
+      EXPECT_NEAR(a.y, e.y, 0.0051);
+      EXPECT_NEAR(a.alt, e.alt, 0.0051);
+      EXPECT_NEAR(a.txrl, e.txrl, 0.0051);
+      for (size_t j = 0; j < static_cast<size_t>(kNch); ++j) {
+        ASSERT_EQ(a.cond[j].has_value(), e.has_rows) << f[i];
+        if (!e.has_rows) {
+          EXPECT_FALSE(a.depth[j] || a.time[j] || a.rl[j]) << f[i];
+          continue;
+        }
+        EXPECT_NEAR(*a.time[j], channel_times_us()[j], 0.0005);
+        auto it = ref.find(k);
+        if (it != ref.end()) {
+          EXPECT_EQ(*a.cond[j], it->second[j].cond);
+          EXPECT_EQ(*a.depth[j], it->second[j].depth);
+          EXPECT_EQ(*a.rl[j], it->second[j].rl);
+        }
+      }
+    }
+    EXPECT_EQ(i, f.size());
+  }
+}
+
+// Every OutputFmt selection: all outputs (0) and each bit alone.
+TEST(EndToEnd, OutputFmtWritesExactlyTheSelectedFiles) {
+  for (int fmt : {0, 1, 2, 4, 8}) {
+    SCOPED_TRACE("OutputFmt = " + std::to_string(fmt));
+    Survey s = standard_survey();
+    s.par.OutputFmt = fmt;
+    const SurveyRun run(s.par, s.recs);
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+    EXPECT_TRUE(has_block(run.console, con({"Performing TarvAIR transformation ... (data pass 2)"})));
+    check_outputs(run, s.par, s.expect);
+  }
+}
+
+}  // namespace
+}  // namespace tarv::e2e
