@@ -1,5 +1,7 @@
 // NEWTEM: response of the calibrated system through the Hankel kernel K3,
 // as weighted differences over the receiver turn-off and turn-on ramps.
+// Both components come out as -d/dt of the switch-off field (positive for a
+// normal decay), the convention of the measured data.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -103,12 +105,13 @@ void NEWTEM(KeptRecord& kr, ResponseInput& in, Vec1 CDB, Vec1 CDDB,
         CDDB(1) += DSCR;
       }
     }
-    if (LMODE == 2) {
-      for (int i = 1; i <= in.NCOMP; ++i) {
-        CDB(i) = -CDB(i);
-        CDDB(i) = -CDDB(i);
-      }
-    }
+    // No further negation of the vertical component. Its kernel is
+    // -(pi^1.5 1e6 R^3/mu0) Bz, and IONE(2) = -1 already turns the turn-off
+    // pair into the window average of -dBz/dt: positive for a decaying field,
+    // the sign of the Hoistem response and of the horizontal component
+    // (IONE(1) = +1 on a kernel of +Bx). Negating it once more would model
+    // every normal decay as negative, and every such channel would then be
+    // rejected as below the minimum amplitude.
   }
 }
 

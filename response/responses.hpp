@@ -53,7 +53,7 @@ struct ResponseInput {
   int IPRINT = 0;
   int LFIRST = 1, LLAST = 1;     // component range
   int IONE[2] = {1, -1};         // IONE(1), IONE(2)
-  int NCOMP = 1;                 // leading elements negated for LMODE 2
+  int NCOMP = 1;                 // components of the half-sine path (FWD)
   double ROFF = 0, RON = 0;      // receiver delays in seconds
   double PERIOD = 0;             // base period (s)
   double PULSE = 0;              // pulse length (s)
@@ -81,10 +81,12 @@ ResponseInput response_input(const KeptRecord& kr, const EngineArgs& a);
 void HOISTEM(const ResponseInput& in, Vec1 CDB, Vec1 CDDB, int& NFIRST,
              int& NLAST);
 
-// Calibrated-system response through CBC_NEWT: CDB(1), CDDB(1). Writes MU0
-// (to kr.MU0 and in.MU0) and NPULSE = 2, sets NFIRST = 1, NLAST = 2; with
-// IPRINT = 1 writes trace lines to kr.trace (opened on first use). CDB and
-// CDDB hold at least NCOMP elements.
+// Calibrated-system response through CBC_NEWT: CDB(1), CDDB(1), for the
+// last component of the range (vertical: LMODE 2, horizontal: LMODE 1), as
+// the window average of -d/dt of the switch-off field (positive for a normal
+// decay). Writes MU0 (to kr.MU0 and in.MU0) and NPULSE = 2, sets NFIRST = 1,
+// NLAST = 2; with IPRINT = 1 writes trace lines to kr.trace (opened on first
+// use).
 void NEWTEM(KeptRecord& kr, ResponseInput& in, Vec1 CDB, Vec1 CDDB,
             int& NFIRST, int& NLAST);
 

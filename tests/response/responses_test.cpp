@@ -19,7 +19,7 @@ namespace {
 constexpr double kMu0 = 4e-7 * M_PI;
 
 struct Sample {
-  double t, Bz;
+  double t, Bz, Bx;
 };
 
 // Consecutive reference times (sigma, zero or 12.5 m offset, both heights 30 m).
@@ -33,7 +33,7 @@ std::vector<Sample> reference_series(double sigma, double r) {
     double v[9];
     char c;
     for (double& x : v) ss >> x >> c;
-    if (v[0] == sigma && v[3] == r) out.push_back({v[4], v[5]});
+    if (v[0] == sigma && v[3] == r) out.push_back({v[4], v[5], v[7]});
   }
   return out;
 }
@@ -200,23 +200,48 @@ double newtem(KeptRecord& kr, ResponseInput& in, double* dcdb = nullptr) {
   return CDB[0];
 }
 
-// The turn-off pair over [t1, t2] is (K3(t1) - K3(t2))/ROFF, and for the
-// vertical component K3 = -pi^1.5 1e6 R^3 Bz/mu0.
-TEST(Newtem, TurnOffPairMatchesReferenceField) {
-  const auto s = reference_series(0.1, 12.5);
+// The turn-off pair over [t1, t2] is IONE(LMODE) (K3(t1) - K3(t2))/ROFF. For
+// the vertical component K3 = -pi^1.5 1e6 R^3 Bz/mu0 and IONE(2) = -1, for
+// the horizontal one K3 = +pi^1.5 1e6 R^3 Bx/mu0 and IONE(1) = +1: both give
+// the window average of -dB/dt of the switch-off field, scaled. A decaying
+// field therefore models as positive, as the Hoistem response does, and as
+// the measured data are: a vertical response of the opposite sign would have
+// every channel rejected as below the minimum amplitude.
+TEST(Newtem, TurnOffPairIsMinusFieldRateForBothComponents) {
   const double c = std::pow(M_PI, 1.5) * 1e6 * 12.5 * 12.5 * 12.5 / kMu0;
-  int checked = 0;
-  for (size_t i = 0; i + 1 < s.size(); ++i) {
-    if (s[i].t < 2e-5 || s[i + 1].t > 1e-3) continue;
-    KeptRecord kr;
-    ResponseInput in = newtem_input();
-    in.T0 = s[i + 1].t;
-    in.ROFF = s[i + 1].t - s[i].t;
-    const double expected = -c * (s[i].Bz - s[i + 1].Bz) / in.ROFF;
-    EXPECT_NEAR(newtem(kr, in), expected, 5e-4 * std::fabs(expected)) << "t=" << s[i].t;
-    ++checked;
+  const struct {
+    double sigma;
+    int lmode_first, lmode_last;  // MODE 22, MODE 1, MODE 0 (last one kept)
+    bool vertical;
+  } cases[] = {{0.01, 2, 2, true}, {0.1, 2, 2, true},  {1.0, 2, 2, true},
+               {0.1, 1, 2, true},  {0.01, 1, 1, false}, {0.1, 1, 1, false}};
+  for (const auto& cs : cases) {
+    const auto s = reference_series(cs.sigma, 12.5);
+    int checked = 0;
+    for (size_t i = 0; i + 1 < s.size(); ++i) {
+      if (s[i].t < 2e-5 || s[i + 1].t > 1e-3) continue;
+      const double b1 = cs.vertical ? s[i].Bz : s[i].Bx;
+      const double b2 = cs.vertical ? s[i + 1].Bz : s[i + 1].Bx;
+      if (!(b1 > b2 && b2 > 0)) continue;  // decaying part of the field
+      // Where the filter sum is accurate (not at tiny induction numbers).
+      if (0.5 * 60.0 * std::sqrt(kMu0 * cs.sigma / s[i + 1].t) < 0.05) continue;
+      KeptRecord kr;
+      ResponseInput in = newtem_input();
+      in.LFIRST = cs.lmode_first;
+      in.LLAST = cs.lmode_last;
+      in.SIG = cs.sigma;
+      in.T0 = s[i + 1].t;
+      in.ROFF = s[i + 1].t - s[i].t;
+      const double expected = c * (b1 - b2) / in.ROFF;  // c times -mean dB/dt
+      double d;
+      const double v = newtem(kr, in, &d);
+      EXPECT_GT(v, 0.0) << "sigma=" << cs.sigma << " t=" << s[i].t;
+      EXPECT_NEAR(v, expected, 5e-4 * expected)
+          << "sigma=" << cs.sigma << " LMODE " << cs.lmode_last << " t=" << s[i].t;
+      ++checked;
+    }
+    EXPECT_GE(checked, 5) << "sigma=" << cs.sigma;
   }
-  EXPECT_GT(checked, 5);
 }
 
 TEST(Newtem, SetsEngineValuesAndComponents) {
