@@ -352,13 +352,16 @@ void data_pass2(RunState& rs) {
     c.blank();
   }
 
-  // Find the first station, then step back so that the station loop, which
-  // skips NSKIP records before every read, reads it again.
+  // Find the first station, then step back one record so that the station
+  // loop reads it again. The loop skips NSKIP records before every read but
+  // the first: stepping back 1 + NSKIP records instead would lose the first
+  // station whenever fewer than NSKIP records precede it in the file.
   if (!find_first_station(data, st, cfg)) {
     end_of_data(rs, 0, 0.0, 0);
     return;
   }
-  data.step_back(1 + static_cast<int64_t>(cfg.NSKIP));
+  data.step_back(1);
+  bool decimate = false;
 
   bool first_station = true;
   int32_t line_counter = 0, current_line = 0, in_line = 0, overall = 0;
@@ -382,8 +385,9 @@ void data_pass2(RunState& rs) {
   int32_t ILINE = cfg.col_line(), IX = cfg.col_x(), IY = cfg.col_y(), NVAR = cfg.NVAR, NSKIP = cfg.NSKIP;
 
   for (;;) {
-    // 1. Decimation.
-    if (cfg.NSKIP > 0 && skip_station_records(data, st, cfg.NSKIP) < cfg.NSKIP) break;
+    // 1. Decimation (not before the first station).
+    if (decimate && cfg.NSKIP > 0 && skip_station_records(data, st, cfg.NSKIP) < cfg.NSKIP) break;
+    decimate = true;
     // 2. The next record.
     const RecordKind kind = read_station_record(data, st, cfg);
     if (kind == RecordKind::EndOfFile) break;
