@@ -7,6 +7,7 @@
 
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "driver/startup.hpp"
 #include "e2e_survey.hpp"
@@ -307,6 +308,248 @@ TEST(EndToEnd, OutputFmtWritesExactlyTheSelectedFiles) {
     ASSERT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
     EXPECT_TRUE(has_block(run.console, con({"Performing TarvAIR transformation ... (data pass 2)"})));
     check_outputs(run, s.par, s.expect);
+  }
+}
+
+
+// A flightline of stations along Y = 5000 at the given X (and altitudes),
+// with comment records where `raw` is given; the expected stations are those
+// at `kept` X positions.
+std::vector<Rec> line_of(const Par& par, int line, const std::vector<std::string>& items, double y = 5000) {
+  HalfSpace hs(par);
+  const auto amps = hs.amplitudes(kSig, 40);
+  std::vector<Rec> v;
+  for (const auto& it : items) {
+    if (it[0] == '/' || it[0] == ' ') {
+      v.push_back(Rec::text(it));
+      continue;
+    }
+    Rec r;
+    r.line = line;
+    r.x = std::stod(it);
+    r.y = y;
+    r.txrl = 140;
+    r.amps = amps;
+    v.push_back(r);
+  }
+  return v;
+}
+
+// NSKIP = 2: the first station of the selection, then every third record;
+// comment records count among the skipped records, and a comment met where a
+// station is due is read past.
+TEST(EndToEnd, NskipDecimatesRecordsCountingComments) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> records;
+    std::vector<double> kept;
+  };
+  const Case cases[] = {
+      {"comment among the skipped records",
+       {"/ survey comment", "100", "110", "/ comment", "130", "140", "150", "160", "170"},
+       {100, 130, 160}},
+      {"comment where a station is due", {"100", "110", "120", "/ comment", "130", "140", "150"}, {100, 130}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Par par;
+    par.NSKIP = 2;
+    par.OutputFmt = 3;
+    const SurveyRun run(par, line_of(par, 7, c.records));
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+    EXPECT_TRUE(has_block(run.console, con({">>>>> info: NSKIP = 2", ">>>>>       The %progress indicator for flightlines",
+                                            ">>>>>       may not reach 100% because the last",
+                                            ">>>>>       reading/s may be skipped.", ""})));
+    std::vector<Expect> expect;
+    for (size_t i = 0; i < c.kept.size(); ++i)
+      expect.push_back({7, static_cast<int>(i) + 1, c.kept[i], 5000, c.kept[i] - 100, 40, 140});
+    check_outputs(run, par, expect);
+  }
+}
+
+// A line above LMAX between two selected lines: pass 2 skips it and goes on
+// with the next line, pass 1 stops counting there, so the line counts differ
+// and the end-of-pass warning gives both.
+TEST(EndToEnd, LineAboveLmaxMidFileIsSkippedAndCountsDiffer) {
+  Par par;
+  par.LMAX = 3;
+  par.OutputFmt = 1;
+  auto recs = line_of(par, 1, {"100", "200", "300"});
+  for (auto& r : line_of(par, 5, {"100", "200"}, 6000)) recs.push_back(r);
+  for (auto& r : line_of(par, 2, {"100", "200", "300"}, 7000)) recs.push_back(r);
+  const SurveyRun run(par, recs);
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  std::vector<Expect> expect;
+  for (int l : {1, 2})
+    for (int i = 0; i < 3; ++i)
+      expect.push_back({l, i + 1, 100.0 * (i + 1), l == 1 ? 5000.0 : 7000.0, 100.0 * i, 40, 140});
+  check_outputs(run, par, expect);
+  EXPECT_TRUE(has_block(
+      run.console,
+      con({"", ">>>>> WARNING: The incremental Line counter does", ">>>>> not equal the expected maximum Line count.",
+           ">>>>>", ">>>>> Calculated Line count processed  = 2", ">>>>> Expected   Line count to process = 1",
+           ">>>>>", ">>>>> (a) For GEOSOFT \"XYZ Line\" input files there is",
+           ">>>>>     an unresolved issue counting flightlines.", ">>>>>     FOR THESE FILES THE OUTPUT IS NORMALLY",
+           ">>>>>     CORRECT EVEN IF THE %Progress INDICATOR", ">>>>>     AND CURRENT LINE COUNTER ARE INCORRECT.",
+           ">>>>> (b) This may also occur if NSKIP is greater", ">>>>>     than or equal to the number of stations",
+           ">>>>>     on a survey Line.", ">>>>> (c) Otherwise it is possible that the input data",
+           ">>>>>     file has not been read correctly.", ""})))
+      << run.result.out;
+}
+
+// A station flown below 1 m stops the run with IERR 501 and its position on
+// the console; the stations before it are on disk in every output.
+TEST(EndToEnd, StationBelowOneMetreStopsWithItsCoordinates) {
+  Par par;
+  auto recs = line_of(par, 4, {"1000", "1100", "1200", "1300"}, 2000.5);
+  recs[2].alt = 0.5;
+  const SurveyRun run(par, recs);
+  EXPECT_NE(run.result.exit_code, 0);
+  EXPECT_TRUE(has_block(run.console, con({"", " **** Error detected: IERR = 501",
+                                          "    Survey altitude is less than 1 metre.",
+                                          "    Unreasonable for an airborne survey!",
+                                          "    Please correct the data or parameters and re-run.",
+                                          "    X   = 1200", "    Y   = 2000.5", "    ALT = 0.5"})))
+      << run.result.out;
+  const auto listing = run.lines("SURVEY.OUT");
+  EXPECT_NE(find_line(listing, "  **** Error detected: IERR = 501"), -1);
+  // Everything written before the stop reached the files: the two stations
+  // before it, complete, in all four outputs (and no file of a later line).
+  check_outputs(run, par, {{4, 1, 1000, 2000.5, 0, 40, 140}, {4, 2, 1100, 2000.5, 100, 40, 140}});
+}
+
+// Constant-altitude processing: the engine works at ALT0 (amplitudes of the
+// half-space at ALT0 give back the half-space whatever the measured
+// altitude), both header lines appear, and the rows carry the measured
+// altitude, also in RL.
+TEST(EndToEnd, ConstantAltitudeWorksAtAlt0AndReportsMeasuredAltitude) {
+  Par par;
+  par.constant_altitude = true;
+  auto recs = line_of(par, 3, {"100", "200", "300"});
+  const double measured[3] = {38.25, 41.5, 44.75};
+  for (int i = 0; i < 3; ++i) {
+    recs[static_cast<size_t>(i)].alt = measured[i];
+    recs[static_cast<size_t>(i)].txrl = 100 + measured[i];
+  }
+  const SurveyRun run(par, recs);
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  std::vector<Expect> expect;
+  for (int i = 0; i < 3; ++i) expect.push_back({3, i + 1, 100.0 * (i + 1), 5000, 100.0 * i, measured[i], 100 + measured[i]});
+  check_outputs(run, par, expect);
+  for (const auto& l : data_lines(run.lines("SURVEY.CDI"))) EXPECT_NEAR(parse_run_row(l).cond, 1000 * kSig, 0.5) << l;
+}
+
+// With a Tx RL column the rows carry it and RL = Tx RL - ALT - Z; without
+// one, Tx RL and RL are 0.00. The height-corrected text file names the Tx RL
+// column only when there is one and ends each record with it.
+TEST(EndToEnd, TxRlColumnOrNone) {
+  for (const bool with_txrl : {true, false}) {
+    SCOPED_TRACE(with_txrl ? "Tx RL column" : "no Tx RL column");
+    Par par;
+    par.columns = with_txrl ? "1 2 3 4 6 13 5 0 0 0" : "1 2 3 4 6 13 0 0 0 0";
+    par.IHC = 1;
+    auto recs = line_of(par, 9, {"100", "200"});
+    recs[1].txrl = 155.5;
+    const SurveyRun run(par, recs);
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+    check_outputs(run, par,
+                  {{9, 1, 100, 5000, 0, 40, with_txrl ? 140.0 : 0.0},
+                   {9, 2, 200, 5000, 100, 40, with_txrl ? 155.5 : 0.0}});
+    const auto hc = run.lines("SURVEY_height_corrected.dat");
+    ASSERT_EQ(hc.size(), 5u);
+    EXPECT_EQ(hc[0], with_txrl ? "/LINE, X, Y, ALT0, Data (NTIMES values), TxRL (HC'd)"
+                               : "/LINE, X, Y, ALT0, Data (NTIMES values)");
+    EXPECT_EQ(hc[1],
+              "/window_midpoint_time_microseconds:       100.000    160.000    250.000    400.000    630.000   "
+              "1000.000   1600.000   2500.000");
+    EXPECT_EQ(hc[2],
+              "/window_number:                                 1          2          3          4          5      "
+              "    6          7          8");
+    for (size_t k = 0; k < 2; ++k) {
+      std::istringstream in(hc[3 + k]);
+      std::vector<double> v;
+      for (double d; in >> d;) v.push_back(d);
+      ASSERT_EQ(v.size(), 4u + kNch + (with_txrl ? 1 : 0)) << hc[3 + k];
+      EXPECT_EQ(v[0], 9);
+      EXPECT_EQ(v[1], 100.0 * (k + 1));
+      EXPECT_EQ(v[2], 5000);
+      EXPECT_EQ(v[3], 40);
+      if (with_txrl) {
+        EXPECT_EQ(v.back(), k == 0 ? 140 : 155.5);
+      }
+    }
+  }
+}
+
+// A station whose amplitudes are all negative gets no conductivity on any
+// channel: only its station header in the per-flightline and all-lines
+// files, nothing in the run file, placeholders in the array file; the
+// stations around it are written as usual.
+TEST(EndToEnd, StationWithoutConductivitiesWritesHeadersAndPlaceholdersOnly) {
+  Survey s = standard_survey();
+  for (double& a : s.recs[1].amps) a = -std::fabs(a);
+  s.expect[1].has_rows = false;
+  const SurveyRun run(s.par, s.recs);
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  check_outputs(run, s.par, s.expect);
+}
+
+// Position lag and rotation as they reach every output: lines flown east and
+// west, each first station shifted along its own line (towards its second
+// station), DIST measured on the data positions.
+TEST(EndToEnd, LagAndRotationReachTheOutputs) {
+  struct Case {
+    const char* name;
+    int POSLAG;
+    double X0;
+    std::string rotate;                  // #ROTATE# record, or empty
+    std::vector<std::pair<double, double>> xy;  // expected, in station order
+  };
+  const Case cases[] = {
+      {"lag of half of X0 = 20 m",
+       1,
+       20,
+       "",
+       {{990, 5000}, {1090, 5000}, {1190, 5000}, {1210, 6000}, {1110, 6000}, {1010, 6000}}},
+      {"rotation by 90 degrees, no add-back",
+       0,
+       10.43,
+       "#ROTATE# 90 999 5000 0",
+       {{0, -1}, {0, -101}, {0, -201}, {1000, -201}, {1000, -101}, {1000, -1}}},
+      {"rotation by 0 degrees with add-back",
+       0,
+       10.43,
+       "#ROTATE# 0 999 5000 1",
+       {{1000, 5000}, {1100, 5000}, {1200, 5000}, {1200, 6000}, {1100, 6000}, {1000, 6000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Survey s = standard_survey();
+    s.par.POSLAG = c.POSLAG;
+    s.par.X0 = c.X0;
+    if (!c.rotate.empty()) s.par.extra = c.rotate + "\n";
+    // The amplitudes belong to the separation of the PAR file.
+    HalfSpace hs(s.par);
+    for (auto& r : s.recs) r.amps = hs.amplitudes(kSig, r.alt);
+    for (size_t k = 0; k < s.expect.size(); ++k) {
+      s.expect[k].x = c.xy[k].first;
+      s.expect[k].y = c.xy[k].second;
+    }
+    const SurveyRun run(s.par, s.recs);
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+    std::vector<std::string> rotation;
+    if (!c.rotate.empty()) {
+      const bool ninety = c.rotate.find(" 90 ") != std::string::npos;
+      rotation = {"/Original coordinates have been rotated.",
+                  "/PAR file record is: " + c.rotate,
+                  "/Rotation parameters are as follows;",
+                  std::string("/DEC       (fltline bearing) = ") + (ninety ? "     90.00" : "      0.00"),
+                  "/XREF  (rotate about orig X) =     999.00",
+                  "/YREF  (rotate about orig Y) =    5000.00",
+                  std::string("/IADD_LOC     (add back REF) = ") + (ninety ? "      0" : "      1"),
+                  "/"};
+    }
+    check_outputs(run, s.par, s.expect, rotation);
   }
 }
 
