@@ -15,10 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.hpp"
-#include "engine/engine_args.hpp"
-#include "engine/forward_dispatch.hpp"
-#include "engine/kept_record.hpp"
+#include "engine/station_fixture.hpp"
 #include "support/support.hpp"
 
 namespace tarv::e2e {
@@ -93,69 +90,50 @@ struct Par {
   }
 };
 
-// The engine's half-space response for the system of `par`: the argument
-// block filled as the station loop fills it, a first call to build the kept
-// record, then one forward evaluation per channel.
+// The engine's half-space response for the system of `par`: the engine
+// test station with its argument block filled as the station loop fills it
+// from this PAR file, a first call to build the kept record, then the
+// engine's forward response per channel.
 class HalfSpace {
  public:
   explicit HalfSpace(const Par& par) {
-    b_.NCH = kNch;
-    b_.R = std::fabs(par.X0);
-    b_.DEL0 = par.DEL0;
-    b_.ALT = b_.ALT0 = par.ALT0;
-    b_.PCERR0 = par.PCERR;
-    b_.SDMIN0 = par.SDMIN;
-    b_.SIG1 = std::min(par.SIG1, par.SIG1MAX);
-    for (int i = 0; i < kNch; ++i) {
-      b_.T[i] = channel_times_us()[static_cast<size_t>(i)] * 1e-6;
-      b_.CHW[i] = 0.2 * b_.T[i];
+    EngineArgBlock& b = f_.b;
+    b.NCH = b.NTIMES = kNch;
+    b.R = std::fabs(par.X0);
+    b.DEL0 = par.DEL0;
+    b.ALT = b.ALT0 = par.ALT0;
+    b.PCERR0 = par.PCERR;
+    b.SDMIN0 = par.SDMIN;
+    b.SIG1 = std::min(par.SIG1, par.SIG1MAX);
+    for (int i = 0; i < kMaxChannels; ++i) {
+      b.T[i] = i < kNch ? channel_times_us()[static_cast<size_t>(i)] * 1e-6 : 0;
+      b.CHW[i] = 0.2 * b.T[i];
     }
-    b_.PULSE = par.PULSE_us * 1e-6;
-    b_.NS = par.IINT;
-    b_.WN = 1;
-    b_.NTIMES = kNch;
-    b_.PERT0 = par.PERT;
-    b_.ITMAX = par.ITMAX;
-    b_.TOL = par.TOL;
-    b_.SIG1MAX = par.SIG1MAX;
-    b_.COEFF = 0.787f;
-    b_.Z0 = -4.64f;
-    b_.ROFF = par.ROFF;
-    b_.RON = par.RON;
-    b_.MODE = 0;
-    b_.IDAT = -1;
-    b_.PERIOD = 0.5 / par.TXFREQ;
+    b.PULSE = par.PULSE_us * 1e-6;
+    b.NS = par.IINT;
+    b.WN = 1;
+    b.PERT0 = par.PERT;
+    b.ITMAX = par.ITMAX;
+    b.TOL = par.TOL;
+    b.SIG1MAX = par.SIG1MAX;
+    b.COEFF = 0.787f;
+    b.Z0 = -4.64f;
+    b.ROFF = par.ROFF;
+    b.RON = par.RON;
+    b.PERIOD = 0.5 / par.TXFREQ;
     for (int i = 0; i < kMaxOutputs; ++i) {
-      b_.CONDY[i] = i < kNch ? par.PCERR : -1;
-      b_.Z[i] = i < kNch ? par.SDMIN : -1;
+      b.CONDY[i] = i < kNch ? par.PCERR : -1;
+      b.Z[i] = i < kNch ? par.SDMIN : -1;
     }
-    b_.TXMOMi = par.TXMOM;
-    b_.DELTA = b_.PULSE / par.IINT;
-    b_.ISTEP = -1;
-    b_.RXAREA = par.RXAREA;
-    b_.ValsMisc1[0] = 1.0;
-    b_.ValsMisc1[34] = 246813579.0;
-    for (double& v : b_.DB) v = kDummy;
-    EngineArgs a = b_.args();
-    TARV_AIR_station(kr_, a);
+    b.TXMOMi = par.TXMOM;
+    b.DELTA = b.PULSE / par.IINT;
+    b.RXAREA = par.RXAREA;
+    f_.first_call();
   }
 
   // Amplitude of channel ICH (1-based) over a half-space of SIG (S/m) with
   // the transmitter at ALT.
-  double amplitude(int ICH, double SIG, double ALT) {
-    EngineArgs a = b_.args();
-    ForwardCall fc;
-    fc.in = response_input(kr_, a);
-    fc.in.ZR = (2 * ALT - b_.DEL0) / b_.R;
-    fc.in.ALT = ALT;
-    fc.in.N1 = ICH;
-    fc.in.T0 = b_.T[ICH - 1] - b_.CHW[ICH - 1] / 2;
-    fc.in.CW = b_.CHW[ICH - 1];
-    fc.in.SIG = SIG;
-    fc.in.NPULSE = 10;
-    const int32_t ierr = forward_response(ForwardRoutine::HOISTEM, kr_, a, fc);
-    return ierr == 0 ? fc.CDB[0] : NAN;
-  }
+  double amplitude(int ICH, double SIG, double ALT) { return f_.model(ICH, SIG, ALT); }
   std::vector<double> amplitudes(double SIG, double ALT) {
     std::vector<double> v;
     for (int i = 1; i <= kNch; ++i) v.push_back(amplitude(i, SIG, ALT));
@@ -164,14 +142,11 @@ class HalfSpace {
   // Conductivity (S/m) that one channel error moves the amplitude by: the
   // width of the search's acceptance band around SIG.
   double sigma_band(int ICH, double SIG, double ALT, double pcerr) {
-    const double h = 1e-3 * SIG;
-    const double slope = (amplitude(ICH, SIG + h, ALT) - amplitude(ICH, SIG - h, ALT)) / (2 * h);
-    return std::fabs(amplitude(ICH, SIG, ALT)) * pcerr / 100 / std::fabs(slope);
+    return std::fabs(amplitude(ICH, SIG, ALT)) * pcerr / 100 / std::fabs(f_.model_slope(ICH, SIG, ALT));
   }
 
  private:
-  EngineArgBlock b_;
-  KeptRecord kr_;
+  testing::StationFixture f_{-1};
 };
 
 // One data record: a station, or a raw text record (comment, blank, header).
