@@ -472,12 +472,26 @@ RunConfig read_par_file(const std::string& PARFIL, ParInput& par, ParOutputs& ou
   if (textio::read_list(R.need(8, "NSKIP, POSLAG"), cfg.NSKIP, cfg.POSLAG) != 0)
     R.read_error(8, "NSKIP, POSLAG", false);
   L.say(" NSKIP =", cfg.NSKIP, "  POSLAG =", cfg.POSLAG);
+  if (cfg.NSKIP < 0)
+    fatal({">>>>> ERROR : Parameter file record 8 (NSKIP, POSLAG).",
+           ">>>>> NSKIP must not be negative (0 processes every station)."},
+          true, "***** PROGRAM ABORTED *****");
 
   // Record 9: frequency, moment, receiver area.
   if (textio::read_list(R.need(9, "TXFREQ, TXMOMi, RXAREA"), cfg.TXFREQ, cfg.TXMOMi, cfg.RXAREA) !=
       0)
     R.read_error(9, "TXFREQ, TXMOMi, RXAREA", false);
   L.say(" TXFREQ =", cfg.TXFREQ, " (Hz)  TXMOMi =", cfg.TXMOMi, "  RXAREA =", cfg.RXAREA);
+  // The base period and the moment scaling divide by these: a zero or
+  // negative value would carry an infinite period or moment into every call.
+  if (!(cfg.TXFREQ > 0))
+    fatal({">>>>> ERROR : Parameter file record 9 (TXFREQ, TXMOMi, RXAREA).",
+           ">>>>> The base frequency TXFREQ must be greater than 0 Hz."},
+          true, "***** PROGRAM ABORTED *****");
+  if (cfg.ConversionFactor == 0.0)
+    fatal({">>>>> ERROR : Parameter file record 7 (IDAT, ConversionFactor).",
+           ">>>>> The ConversionFactor must not be 0."},
+          true, "***** PROGRAM ABORTED *****");
   cfg.PERIOD = 0.5 / cfg.TXFREQ;
   L.blank();
   L.say(" PERIOD (time between successive pulses) =", cfg.PERIOD, " s");
