@@ -3,7 +3,6 @@
 
 Usage:
     tools/make_examples.py --wisconsin DIR --bookpurnong DIR [--out examples]
-    tools/make_examples.py --fill-calibrated AMPLITUDES [--out examples]
 
 DIR is a folder holding an unchanged copy of the public source files named
 below (see each example's README.md for where to get them).  The script only
@@ -12,9 +11,11 @@ V/(A.m^4) to pV/(A.m^4) (times 1e12), writes culled gates as the dummy
 -999.25, sorts whole flightlines by number and writes blank-separated columns
 with a "/" comment header, the layout tarvair reads.
 
---fill-calibrated replaces the channel columns of
-examples/calibrated_synthetic/calib_stations.dat by modelled amplitudes: a
-text file with one row per station in file order, NCH values per row.
+The Bookpurnong run also writes the station geometry of line 2003 for the
+calibrated example (examples/calibrated_synthetic/calib_stations.dat); its
+amplitudes are synthesised from the engine's own response by the test
+CalibratedExample.DataAreTheEnginesHalfSpaceResponse (run it with
+TARV_WRITE_EXAMPLES=1 to rewrite calib_synthetic.dat).
 
 Sources:
   * USGS, Minsley et al. (2021), SkyTEM 304M survey of northeast Wisconsin,
@@ -177,44 +178,19 @@ def make_bookpurnong(src, outdir):
     print("calibrated: %d station positions" % len(calib))
 
 
-def fill_calibrated(amplitudes, outroot):
-    path = os.path.join(outroot, "calibrated_synthetic", "calib_stations.dat")
-    with open(path) as f:
-        recs = f.read().splitlines()
-    head = [r for r in recs if r.startswith("/")]
-    data = [r.split() for r in recs if r.strip() and not r.startswith("/")]
-    with open(amplitudes) as f:
-        amp = [l.split() for l in f if l.strip() and not l.startswith(("/", "#"))]
-    if len(amp) != len(data):
-        sys.exit("fill: %d amplitude rows for %d stations" % (len(amp), len(data)))
-    rows = []
-    for d, a in zip(data, amp):
-        if len(a) != len(d) - 5:
-            sys.exit("fill: expected %d amplitudes per row, got %d" % (len(d) - 5, len(a)))
-        rows.append(d[:5] + [g5(float(x)) for x in a])
-    head = [h[2:] if h.startswith("/ ") else h[1:] for h in head]
-    head[-1] = "         6-29 channels 1-24, modelled dB/dt in pV/(A.m^4) (synthetic)"
-    write_rows(os.path.join(outroot, "calibrated_synthetic", "calib_synthetic.dat"), head, rows)
-    print("calibrated: wrote calib_synthetic.dat (%d stations)" % len(rows))
-
-
 def main():
     p = argparse.ArgumentParser(description=__doc__,
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--wisconsin", help="folder with skytem_processed_data.csv")
     p.add_argument("--bookpurnong", help="folder with the Bookpurnong SkyTEM HM text file")
-    p.add_argument("--fill-calibrated", metavar="AMPLITUDES",
-                   help="table of modelled amplitudes for the calibrated example")
     p.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "examples"))
     a = p.parse_args()
-    if not (a.wisconsin or a.bookpurnong or a.fill_calibrated):
+    if not (a.wisconsin or a.bookpurnong):
         p.error("nothing to do")
     if a.wisconsin:
         make_wisconsin(a.wisconsin, os.path.join(a.out, "skytem_wisconsin_hm"))
     if a.bookpurnong:
         make_bookpurnong(a.bookpurnong, os.path.join(a.out, "skytem_bookpurnong_hm"))
-    if a.fill_calibrated:
-        fill_calibrated(a.fill_calibrated, a.out)
 
 
 if __name__ == "__main__":
