@@ -49,9 +49,56 @@ void put_I(std::string& out, long long v, int w) {
   justify(out, std::string_view(buf, static_cast<size_t>(r.ptr - buf)), w);
 }
 
+namespace {
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// Fixed-point digits of v with d decimals when a plain product settles the
+// rounding: v * 10^d is computed with one rounding error of at most half an
+// ulp, so unless that product lies within an ulp of a rounding tie, its
+// nearest integer is the nearest integer of the exact value. Writes the
+// digits (as std::to_chars would) and returns their count, or 0 when the
+// exact conversion is needed.
+size_t fast_fixed(char* buf, double v, int d) {
+  if (d < 0 || d > 9) return 0;
+  const double y = std::fabs(v) * kPow10[d];
+  if (!(y < 1e15)) return 0;
+  const double fl = std::floor(y);
+  const double f = y - fl;
+  const double margin = 4.0 * 2.220446049250313e-16 * (y + 1.0);
+  if (std::fabs(f - 0.5) <= margin) return 0;
+  const unsigned long long n = static_cast<unsigned long long>(fl) + (f > 0.5 ? 1 : 0);
+  const auto scale = static_cast<unsigned long long>(kPow10[d]);
+  const unsigned long long ip = n / scale;
+  unsigned long long fp = n % scale;
+  size_t k = 0;
+  if (std::signbit(v)) buf[k++] = '-';
+  k += static_cast<size_t>(std::to_chars(buf + k, buf + 40, ip).ptr - (buf + k));
+  if (d > 0) {
+    buf[k++] = '.';
+    for (int i = d; i > 0; --i) {
+      buf[k + static_cast<size_t>(i) - 1] = static_cast<char>('0' + fp % 10);
+      fp /= 10;
+    }
+    k += static_cast<size_t>(d);
+  }
+  return k;
+}
+
+}  // namespace
+
 void put_F(std::string& out, double v, int w, int d) {
   if (put_nonfinite(out, v, w)) return;
   char buf[400];
+  if (size_t n = fast_fixed(buf, v, d); n > 0) {
+    if (d == 0) buf[n++] = '.';
+    const std::string_view s(buf, n);
+    if (static_cast<int>(n) <= w) {
+      out.append(static_cast<size_t>(w) - n, ' ');
+      out.append(s);
+      return;
+    }
+  }
   auto r = std::to_chars(buf, buf + sizeof buf - 2, v, std::chars_format::fixed, d);
   if (r.ec != std::errc()) {
     stars(out, w);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
+
 #include "textio/format.hpp"
 
 using namespace textio;
@@ -62,4 +65,30 @@ TEST(ListOutput, OneLeadingBlankAndShortestNumbers) {
   EXPECT_EQ(list("a", "b"), " ab");
   EXPECT_EQ(list(0.1f), " 0.1");  // a 32-bit value is written in its own shortest form
   EXPECT_EQ(list(), " ");
+}
+
+// The fast fixed-point path must give exactly what the exact conversion gives,
+// ties and near-ties included.
+TEST(FixedFormat, FastPathAgreesWithExactConversion) {
+  uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  };
+  for (int k = 0; k < 200000; ++k) {
+    const int d = static_cast<int>(next() % 6);
+    double v;
+    switch (k % 4) {
+      case 0: v = static_cast<double>(next() % 2000000) / 1000.0 - 1000.0; break;  // decimals, near ties
+      case 1: v = (static_cast<double>(next() % 20001) - 10000.0) / 8.0; break;    // exact binary ties
+      case 2: v = static_cast<double>(next()) / 9007199254740992.0 * 1e7; break;
+      default: v = -static_cast<double>(next() % 1000) * 0.005; break;
+    }
+    char want[400];
+    auto r = std::to_chars(want, want + sizeof want, v, std::chars_format::fixed, d);
+    std::string exact(want, r.ptr);
+    if (d == 0) exact += '.';
+    const int w = static_cast<int>(exact.size()) + 2;
+    ASSERT_EQ(fmt_F(v, w, d), std::string(2, ' ') + exact) << v << " d=" << d;
+  }
 }
