@@ -27,78 +27,30 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.hpp"
-#include "engine/engine_args.hpp"
-#include "engine/forward_dispatch.hpp"
-#include "engine/kept_record.hpp"
+#include "tests/engine/station_fixture.hpp"
 
 extern char** environ;
 
 namespace {
 
-using namespace tarv;
 namespace fs = std::filesystem;
 
-constexpr int kNch = 30;
+constexpr int kNch = tarv::testing::kChannels;
 constexpr int kStationsPerLine = 500;
 constexpr double kSigmas[2] = {0.02, 0.2};
 constexpr double kAlt = 40;
 
 double channel_time_us(int i) { return 50.0 * std::pow(8000.0 / 50.0, i / double(kNch - 1)); }
 
-// Amplitude sets of the test system, [sigma][channel].
+// Amplitude sets of the test system, [sigma][channel]: the engine test
+// station is this system (30 channels from 50 us to 8 ms, 20 % windows,
+// R 10.43 m, DEL0 -2 m, ALT0 40 m, 4 ms pulse, ramps 200 and 20 us).
 std::vector<double> amplitude_table() {
-  EngineArgBlock b;
-  KeptRecord kr;
-  b.NCH = b.NTIMES = kNch;
-  b.R = 10.43;
-  b.DEL0 = -2.0;
-  b.ALT = b.ALT0 = 40;
-  b.PCERR0 = 0.1;
-  b.SIG1 = 0.05;
-  for (int i = 0; i < kNch; ++i) {
-    b.T[i] = channel_time_us(i) * 1e-6;
-    b.CHW[i] = 0.2 * b.T[i];
-  }
-  b.PULSE = 4e-3;
-  b.NS = 10;
-  b.WN = 1;
-  b.DELTA = b.PULSE / 10;
-  b.PERT0 = 0.5;
-  b.ITMAX = 30;
-  b.TOL = 1e-4;
-  b.SIG1MAX = 10;
-  b.ValsMisc1[0] = 1.0;
-  b.ValsMisc1[34] = 246813579.0;
-  b.ROFF = 20;
-  b.RON = 200;
-  b.IDAT = -1;
-  b.PERIOD = 0.02;
-  for (int i = 0; i < kMaxOutputs; ++i) b.CONDY[i] = b.Z[i] = -1;
-  b.TXMOMi = 1e4;
-  b.RXAREA = 100;
-  b.ISTEP = -1;
-  for (double& v : b.DB) v = kDummy;
-  {
-    EngineArgs a = b.args();
-    TARV_AIR_station(kr, a);
-  }
+  tarv::testing::StationFixture f(-1);
+  f.first_call();
   std::vector<double> t;
   for (double sig : kSigmas)
-    for (int i = 1; i <= kNch; ++i) {
-      EngineArgs a = b.args();
-      ForwardCall fc;
-      fc.in = response_input(kr, a);
-      fc.in.ZR = (2 * kAlt - b.DEL0) / b.R;
-      fc.in.ALT = kAlt;
-      fc.in.N1 = i;
-      fc.in.T0 = b.T[i - 1] - b.CHW[i - 1] / 2;
-      fc.in.CW = b.CHW[i - 1];
-      fc.in.SIG = sig;
-      fc.in.NPULSE = 10;
-      forward_response(ForwardRoutine::HOISTEM, kr, a, fc);
-      t.push_back(fc.CDB[0]);
-    }
+    for (int i = 1; i <= kNch; ++i) t.push_back(f.model(i, sig, kAlt));
   return t;
 }
 
