@@ -11,11 +11,11 @@
 #include "dataio/cdi_outputs.hpp"
 #include "dataio/height_corrected.hpp"
 #include "dataio/record_class.hpp"
+#include "driver/engine_call.hpp"
 #include "driver/first_station.hpp"
 #include "driver/pass1.hpp"
 #include "driver/positions.hpp"
 #include "driver/run.hpp"
-#include "engine/tarv_air.h"
 #include "textio/console.hpp"
 #include "textio/format.hpp"
 
@@ -58,66 +58,6 @@ void run_date_time(std::string& date, std::string& time) {
   std::snprintf(buf, sizeof buf, "%02d%02d%02d.%03d", tm.tm_hour, tm.tm_min, tm.tm_sec,
                 static_cast<int>(ts.tv_nsec / 1000000));
   time = buf;
-}
-
-// Loads the engine arguments that stay the same for the whole run, and the
-// first-call inputs (per-channel errors in CONDY and Z, thin-sheet switch in
-// MCHAN).
-void load_engine_arguments(RunState& rs) {
-  const RunConfig& cfg = rs.cfg;
-  EngineArgBlock& e = rs.eng;
-  e.NCH = cfg.NCH;
-  e.R = std::fabs(cfg.X0);
-  e.DEL0 = cfg.DEL0;
-  e.ALT0 = cfg.ALT0;
-  e.PCERR0 = cfg.PCERR0;
-  e.SDMIN0 = cfg.SDMIN0;
-  e.SIG1 = cfg.SIG1;
-  for (int i = 0; i < kMaxChannels; ++i) {
-    e.T[i] = cfg.T[static_cast<size_t>(i)];
-    e.CHW[i] = cfg.CHW[static_cast<size_t>(i)];
-  }
-  e.PULSE = cfg.PULSE;
-  e.NS = cfg.NS;
-  e.WN = cfg.WN;
-  e.NTIMES = cfg.NCH;
-  e.IHC = cfg.IHC;
-  e.PERT0 = cfg.PERT;
-  e.ITMAX = cfg.ITMAX;
-  e.TOL = cfg.TOL;
-  e.SIG1MAX = cfg.SIG1MAX;
-  e.ISHARP = cfg.ISHARP;
-  e.COEFF = cfg.COEFF;
-  e.Z0 = cfg.Z0;
-  e.ROFF = cfg.ROFF;  // microseconds: the engine converts them on its first call
-  e.RON = cfg.RON;
-  e.MODE = cfg.MODE;
-  e.IDAT = cfg.IDAT;
-  e.PERIOD = cfg.PERIOD;
-  for (int i = 0; i < kMaxOutputs; ++i) {
-    e.CONDY[i] = cfg.pcerr[static_cast<size_t>(i)];
-    e.Z[i] = cfg.sdmin[static_cast<size_t>(i)];
-  }
-  e.MCHAN = cfg.ITSHEET;
-  e.TXMOMi = cfg.TXMOMi;
-  e.DELTA = cfg.DELTA;
-  e.IPRINT = cfg.IPRINT;
-  e.ISTEP = cfg.ISTEP;
-  e.RXAREA = cfg.RXAREA;
-  e.ParamV3Flag = cfg.ParamV3Flag;
-  e.NTXI = cfg.NTXI;
-  for (int i = 0; i < kMaxWaveform; ++i) {
-    e.TTXI[i] = cfg.TTXI[static_cast<size_t>(i)];
-    e.TXI[i] = cfg.TXI[static_cast<size_t>(i)];
-  }
-}
-
-void call_engine(EngineArgBlock& e) {
-  TARV_AIR(e.DB, &e.NCH, &e.R, &e.DEL0, &e.ALT, &e.ALT0, &e.PCERR0, &e.SDMIN0, &e.SIG1, e.T, &e.PULSE, &e.NS,
-           &e.WN, e.CHW, &e.NTIMES, &e.IHC, &e.PERT0, &e.ITMAX, &e.TOL, &e.SIG1MAX, &e.ISHARP, &e.LINE, &e.COEFF,
-           &e.Z0, &e.X, &e.Y, &e.DIST, e.Q11, e.Q12, e.Q13, e.ValsMisc1, e.ValsMisc2, e.ValsMisc3, &e.ROFF,
-           &e.RON, &e.MODE, &e.IDAT, &e.PERIOD, e.CONDY, e.Z, &e.MCHAN, &e.TXMOMi, &e.DELTA, &e.ISTART,
-           &e.IPRINT, &e.ISTEP, &e.RXAREA, &e.IERR, &e.ParamV3Flag, &e.NTXI, e.TTXI, e.TXI);
 }
 
 // Truncation of a packed real to an integer, safe for any value.
@@ -342,7 +282,7 @@ void data_pass2(RunState& rs) {
     end_of_data(rs, 0, 0.0, 0);
     return;
   }
-  load_engine_arguments(rs);
+  load_engine_arguments(cfg, e);
 
   if (cfg.NSKIP > 0) {
     c.say(">>>>> info: NSKIP =", cfg.NSKIP);

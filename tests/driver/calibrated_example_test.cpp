@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/engine_call.hpp"
 #include "driver/par_reader.hpp"
 #include "e2e_survey.hpp"
 #include "../engine/station_fixture.hpp"
@@ -107,31 +108,8 @@ class CalibratedSystem {
  public:
   explicit CalibratedSystem(const RunConfig& cfg) {
     EngineArgBlock& b = f_.b;
-    b.NCH = cfg.NCH;
-    b.R = std::fabs(cfg.X0);
-    b.DEL0 = cfg.DEL0;
-    b.ALT = b.ALT0 = cfg.ALT0;
-    b.PCERR0 = cfg.PCERR0;
-    b.SDMIN0 = cfg.SDMIN0;
-    b.SIG1 = cfg.SIG1;
-    for (int i = 0; i < kMaxChannels; ++i) {
-      b.T[i] = cfg.T[static_cast<size_t>(i)];
-      b.CHW[i] = cfg.CHW[static_cast<size_t>(i)];
-    }
-    b.PULSE = cfg.PULSE;
-    b.NS = cfg.NS;
-    b.WN = cfg.WN;
-    b.NTIMES = cfg.NCH;
-    b.ROFF = cfg.ROFF;
-    b.RON = cfg.RON;
-    b.MODE = cfg.MODE;
-    b.IDAT = cfg.IDAT;
-    b.PERIOD = cfg.PERIOD;
-    b.TXMOMi = cfg.TXMOMi;
-    b.DELTA = cfg.DELTA;
-    b.ISTEP = cfg.ISTEP;
-    b.RXAREA = cfg.RXAREA;
-    b.ParamV3Flag = cfg.ParamV3Flag;
+    load_engine_arguments(cfg, b);
+    b.ALT = cfg.ALT0;
     f_.first_call();  // kept record, units, cleared channel widths
     EXPECT_EQ(b.IERR, 0);
     EXPECT_EQ(b.ISTEP, -2);
