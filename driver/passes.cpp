@@ -313,7 +313,7 @@ void data_pass2(RunState& rs) {
   e.DIST = 0;
   e.ValsMisc1[1] = 0;
   e.ValsMisc1[2] = cfg.NUM_SPLIT;
-  e.ValsMisc1[3] = cfg.NUM_SPLIT_read;
+  e.ValsMisc1[3] = static_cast<double>(packed_int(cfg.NUM_SPLIT_read));  // the copy goes as an integer
   e.ValsMisc1[4] = cfg.IEDIT;
   e.ValsMisc1[5] = 0;
   e.ValsMisc1[34] = kCallerKey;
