@@ -406,7 +406,9 @@ void data_pass2(RunState& rs) {
       moment_sum += e.ValsMisc1[1];
       ++moment_count;
     }
-    // 17. Height-corrected data.
+    // 17. Height-corrected data. A station the engine failed on has no
+    // height-corrected amplitudes: it is left out rather than written with
+    // whatever DB holds (the run stops at step 19 anyway).
     if (ps.hc.is_open() && e.IERR == 0)
       ps.hc.write(LINE, e.X, e.Y, e.ALT0, std::span<const double>(e.DB, static_cast<size_t>(cfg.NCH)), txrl);
     // 18.

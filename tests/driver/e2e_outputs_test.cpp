@@ -398,9 +398,11 @@ TEST(EndToEnd, LineAboveLmaxMidFileIsSkippedAndCountsDiffer) {
 }
 
 // A station flown below 1 m stops the run with IERR 501 and its position on
-// the console; the stations before it are on disk in every output.
+// the console; the stations before it are on disk in every output, the
+// height-corrected file included, and the failed station in none.
 TEST(EndToEnd, StationBelowOneMetreStopsWithItsCoordinates) {
   Par par;
+  par.IHC = 1;
   auto recs = line_of(par, 4, {"1000", "1100", "1200", "1300"}, 2000.5);
   recs[2].alt = 0.5;
   const SurveyRun run(par, recs);
@@ -416,6 +418,16 @@ TEST(EndToEnd, StationBelowOneMetreStopsWithItsCoordinates) {
   // Everything written before the stop reached the files: the two stations
   // before it, complete, in all four outputs (and no file of a later line).
   check_outputs(run, par, {{4, 1, 1000, 2000.5, 0, 40, 140}, {4, 2, 1100, 2000.5, 100, 40, 140}});
+  const auto hc = data_lines(run.lines("SURVEY_height_corrected.dat"));
+  ASSERT_EQ(hc.size(), 2u);
+  for (size_t k = 0; k < 2; ++k) {
+    std::istringstream in(hc[k]);
+    int line = 0;
+    double x = 0;
+    in >> line >> x;
+    EXPECT_EQ(line, 4);
+    EXPECT_EQ(x, 1000 + 100.0 * static_cast<double>(k)) << hc[k];
+  }
 }
 
 // Constant-altitude processing: the engine works at ALT0 (amplitudes of the
