@@ -70,6 +70,54 @@ TEST_P(HalfSpaceSurvey, ReturnsItsConductivityAndHeightCorrectedAmplitudes) {
   }
 }
 
+// Moment mode (Hoistem system, negative TXMOMi): the survey was flown with
+// twice the moment the PAR file states. Every station's estimate is then
+// twice |TXMOMi|, and the listing reports the notional current of the loop
+// of radius X0, the mean moment and the radius that moment implies at that
+// current, X0 sqrt(2).
+TEST(MomentMode, ListingReportsTheOptimalMomentAndTxRadius) {
+  Par par;
+  par.OutputFmt = 1;
+  par.SIG1 = 0.05;
+  HalfSpace hs(par);  // the stated moment, positive
+  std::vector<Rec> recs;
+  for (int i = 0; i < 3; ++i) {
+    Rec r;
+    r.line = 100;
+    r.x = 5000 + 25.0 * i;
+    r.y = 7000;
+    r.alt = 40 + 5.0 * i;
+    r.amps = hs.amplitudes(par.SIG1, r.alt);
+    for (double& a : r.amps) a *= 2;
+    recs.push_back(r);
+  }
+  par.TXMOM = -par.TXMOM;
+  const SurveyRun run(par, recs);
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+
+  // The three lines close the listing, after a blank line.
+  const auto listing = run.lines("SURVEY.OUT");
+  ASSERT_GE(listing.size(), 4u) << run.result.out;
+  const size_t end = listing.size();
+  EXPECT_EQ(listing[end - 4], "");
+  auto value = [&](size_t i, const std::string& label, const std::string& unit) -> double {
+    const std::string& l = listing[i];
+    if (l.size() < label.size() + unit.size() || l.compare(0, label.size(), label) != 0 ||
+        l.compare(l.size() - unit.size(), unit.size(), unit) != 0) {
+      ADD_FAILURE() << "expected " << label << " ... " << unit << ", got: " << l;
+      return NAN;
+    }
+    return std::stod(l.substr(label.size(), l.size() - label.size() - unit.size()));
+  };
+  const double current = value(end - 3, "  Notional (spec) Tx current =", " (A)");
+  const double moment = value(end - 2, "  Optimal moment =", " (A.m2)");
+  const double radius = value(end - 1, "  Optimal Tx radius =", " (m)");
+  const double pi = 3.1415926536;
+  EXPECT_NEAR(current, 1e4 / (pi * par.X0 * par.X0), 1e-9 * current);
+  EXPECT_NEAR(moment, 2e4, 2e4 * 1e-3);
+  EXPECT_NEAR(radius, par.X0 * std::sqrt(2.0), par.X0 * 1e-3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Conductivities, HalfSpaceSurvey, ::testing::Values(0.003, 0.03, 0.3),
                          [](const ::testing::TestParamInfo<double>& i) {
                            return "mS_per_m_" + std::to_string(static_cast<int>(std::lround(i.param * 1000)));
