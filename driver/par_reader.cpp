@@ -880,10 +880,15 @@ RunConfig read_par_file(const std::string& PARFIL, ParInput& par, ParOutputs& ou
       } else if (keyword == "#WAVEFORM#") {
         if (cfg.ISTEP > -4 || cfg.ParamV3Flag != 1) continue;
         if (rec.compare(0, 10, "#WAVEFORM#") != 0) continue;
-        // The name follows the keyword: quoted, or up to the next blank or
-        // comma (a slash belongs to the name: it separates folders).
+        // The name follows the keyword after a free-format separator (blanks
+        // or tabs, with at most one comma): quoted, or up to the next blank,
+        // tab or comma (a slash belongs to the name: it separates folders).
         std::string name;
-        const std::string_view rest = textio::trim(std::string_view(rec).substr(10));
+        std::string_view rest = std::string_view(rec).substr(10);
+        size_t from = rest.find_first_not_of(" \t");
+        if (from != std::string_view::npos && rest[from] == ',')
+          from = rest.find_first_not_of(" \t", from + 1);
+        rest = from == std::string_view::npos ? std::string_view() : rest.substr(from);
         if (!rest.empty() && (rest[0] == '\'' || rest[0] == '"')) {
           textio::read_list(rest, name);
         } else {

@@ -913,16 +913,20 @@ TEST(ParMessages, KeywordRecords) {
        {"Using PARAMETER FILE from command line: RUN.PAR"},
        {},
        {"MESSAGE", "waveform"}},
-      {"waveform file named",
-       {{10, "4000 -4"}},
-       -1,
-       {"#WAVEFORM# dir/wave.txt"},
-       true,
-       {"", "Tx waveform file =dir/wave.txt", "",
-        ">>>>> ERROR : Reading a transmitter waveform file (#WAVEFORM#)"},
-       {"", "Tx waveform file =dir/wave.txt"}},
   };
   for (const auto& c : cases) check(c);
+  // The waveform file name follows the keyword after any free-format
+  // separator: blanks, a tab or a comma.
+  for (const char* rec : {"#WAVEFORM# dir/wave.txt", "#WAVEFORM#\tdir/wave.txt",
+                          "#WAVEFORM#,dir/wave.txt", "#WAVEFORM# , 'dir/wave.txt'"})
+    check({rec,
+           {{10, "4000 -4"}},
+           -1,
+           {rec},
+           true,
+           {"", "Tx waveform file =dir/wave.txt", "",
+            ">>>>> ERROR : Reading a transmitter waveform file (#WAVEFORM#)"},
+           {"", "Tx waveform file =dir/wave.txt"}});
 }
 
 TEST(ParFiles, PrintLevelFilesAndProtectedNames) {
