@@ -72,13 +72,13 @@ struct FitLabels {
 FitLabels fit_labels(Fit fit) {
   switch (fit) {
     case Fit::kAltitude:
-      return {"ITERATIONS, ALT =", "DALT =", "   NEW ALT ="};
+      return {" ITERATIONS, ALT =", " DALT =", "   NEW ALT ="};
     case Fit::kMoment:
-      return {"ITERATIONS, TXMOM =", "DTXM =", "   NEW TXMOM ="};
+      return {" ITERATIONS, TXMOM =", " DTXM =", "   NEW TXMOM ="};
     case Fit::kThickness:
-      return {"ITERATIONS, THICK =", "DTHICK =", "   NEW THICK ="};
+      return {" ITERATIONS, THICK =", " DTHICK =", "   NEW THICK ="};
     default:
-      return {"ITERATIONS, SIG =", "DSIG =", "   NEW SIG ="};
+      return {" ITERATIONS, SIG =", " DSIG =", "   NEW SIG ="};
   }
 }
 
@@ -177,8 +177,8 @@ bool transform_station(KeptRecord& kr, EngineArgs& a) {
     int tol_count = 0;
     const double DBI = a.DB(ICH);
     if (trace) {
-      c.line(" " + std::string(50, '#'));
-      c.say("************** TIME", a.T(ICH) * 1e6, "GROUP ***************");
+      c.say(" ", std::string(50, '#'));
+      c.say(" ************** TIME", a.T(ICH) * 1e6, " GROUP ***************");
     }
 
     // Rejection tests.
@@ -228,7 +228,7 @@ bool transform_station(KeptRecord& kr, EngineArgs& a) {
       } else {
         fc.ZFLAG = 0;
       }
-      if (trace) c.say("JF=", JF, "  ZETA=", ZETA, "  ZFLAG=", fc.ZFLAG);
+      if (trace) c.say(" JF=", JF, "  ZETA=", ZETA, "  ZFLAG=", fc.ZFLAG);
       fc.JF = JF == 0 ? 1 : JF;
       fc.ZETA = ZETA;
       fc.in.N1 = ICH;
@@ -239,7 +239,7 @@ bool transform_station(KeptRecord& kr, EngineArgs& a) {
       for (;;) {
         count = count + 1;
         const int NPULSE = pulse_count(kr, a, ICH, SIG);
-        if (trace) c.say("NPULSE =", NPULSE);
+        if (trace) c.say(" NPULSE =", NPULSE);
         if (special && ICH != 5) break;  // the special modes use channel 5
 
         fc.in.SIG = SIG;
@@ -280,13 +280,13 @@ bool transform_station(KeptRecord& kr, EngineArgs& a) {
         if (fit == Fit::kMoment) param = kr.RatioTxMom;
         if (fit == Fit::kThickness) param = fc.in.CSCALE;
         if (trace) {
-          c.say("DB =", DBI, "  CDB =", CDB, "  CDDB =", CDDB, "  DIFF =",
+          c.say(" DB =", DBI, "  CDB =", CDB, "  CDDB =", CDDB, "  DIFF =",
                 DBI - CDB);
           const double shown = fit == Fit::kAltitude  ? a.ALT
                                : fit == Fit::kMoment ? kr.TXMOMs
                                                      : param;
-          c.say("**** AFTER", count, fit_labels(fit).after, shown,
-                "  CHI-SQUARED MISFIT =", misfit, "  EXPECTED VALUE =", 1.0);
+          c.say(" **** AFTER ", count, fit_labels(fit).after, shown,
+                "  CHI-SQUARED MISFIT =", misfit, 1.0);
         }
         if (reject) break;
         if (misfit <= 1.0) {
@@ -296,7 +296,7 @@ bool transform_station(KeptRecord& kr, EngineArgs& a) {
         reset_amp = DBI;
         if (count == limit) {
           a.CONDY(ICH) = -1000 * SIG;
-          if (trace) c.say(limit, "ITERATIONS INSUFFICIENT");
+          if (trace) c.say(limit, " ITERATIONS INSUFFICIENT");
           output = true;
           break;
         }
@@ -337,8 +337,10 @@ bool transform_station(KeptRecord& kr, EngineArgs& a) {
                              : fit == Fit::kMoment ? kr.TXMOMs
                              : fit == Fit::kThickness ? fc.in.CSCALE
                                                       : SIG;
-          c.say(fit_labels(fit).step, applied, fit_labels(fit).now, now,
-                fit == Fit::kConductivity ? " S/m" : "");
+          if (fit == Fit::kConductivity)
+            c.say(fit_labels(fit).step, applied, fit_labels(fit).now, now, " S/m");
+          else
+            c.say(fit_labels(fit).step, applied, fit_labels(fit).now, now);
         }
       }
     } while (false);
@@ -346,11 +348,11 @@ bool transform_station(KeptRecord& kr, EngineArgs& a) {
     if (output) {
       if (trace) {
         if (fit == Fit::kAltitude)
-          c.say("FINAL APPARENT ALTITUDE ESTIMATE =", a.ALT);
+          c.say(" FINAL APPARENT ALTITUDE ESTIMATE =", a.ALT);
         else if (fit == Fit::kThickness)
-          c.say("FINAL \"THIN SHEET\" THICKNESS ESTIMATE =", fc.in.CSCALE);
+          c.say(" FINAL \"THIN SHEET\" THICKNESS ESTIMATE =", fc.in.CSCALE);
         else
-          c.say("FINAL APPARENT CONDUCTIVITY ESTIMATE =", SIG, " S/m");
+          c.say(" FINAL APPARENT CONDUCTIVITY ESTIMATE =", SIG, " S/m");
       }
       if (fit == Fit::kAltitude && misfit <= 1.0) {
         // The measured data were taken at the altitude just found: they are

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -340,33 +341,70 @@ TEST(StationOutcomes, RejectionTests) {
 }
 
 
-// The search trace of IPRINT = 1 on the console, and silence with IPRINT = 0.
+// The search trace of IPRINT = 1 on the console, line by line: the texts
+// exactly, each line with its one leading blank (numbers vary, so they are
+// matched as fields), and silence with IPRINT = 0.
 TEST(StationOutcomes, SearchTraceOnTheConsole) {
+  const std::string num = "-?[0-9][0-9.e+-]*";
   struct Case {
-    int IPRINT, ITMAX;
-    std::vector<std::string> texts;
+    const char* what;
+    int ITMAX, MCHAN;
+    double TXMOMi;
+    std::vector<std::string> lines;  // regular expressions, whole lines
   } cases[] = {
-      {1, 30, {" ALT= 40   H= -2   D= 82", " " + std::string(50, '#'),
-               "************** TIME", "GROUP ***************", "NPULSE =",
-               " DB =", "CHI-SQUARED MISFIT =", "ITERATIONS, SIG =", "DSIG =",
-               "FINAL APPARENT CONDUCTIVITY ESTIMATE ="}},
-      {1, -30, {"ITERATIONS, ALT =", "FINAL APPARENT ALTITUDE ESTIMATE ="}},
-      {1, 1, {"1 ITERATIONS INSUFFICIENT"}},
+      {"conductivity", 30, 0, 1e4,
+       {"^ ALT= 40   H= -2   D= 82$", "^  #{50}$",
+        "^  \\*{14} TIME " + num + "  GROUP \\*{15}$",
+        "^  JF= 0   ZETA= " + num + "   ZFLAG= 0$", "^  NPULSE = 10$",
+        "^  DB = " + num + "   CDB = " + num + "   CDDB = " + num + "   DIFF = " + num + "$",
+        "^  \\*{4} AFTER  [0-9]+  ITERATIONS, SIG = " + num +
+            "   CHI-SQUARED MISFIT = " + num + " 1$",
+        "^ \\*{53}$", "^  DSIG = " + num + "    NEW SIG = " + num + "  S/m$",
+        "^  FINAL APPARENT CONDUCTIVITY ESTIMATE = " + num + "  S/m$"}},
+      {"altitude", -30, 0, 1e4,
+       {"^  \\*{4} AFTER  [0-9]+  ITERATIONS, ALT = " + num +
+            "   CHI-SQUARED MISFIT = " + num + " 1$",
+        "^  DALT = " + num + "    NEW ALT = " + num + "$",
+        "^  FINAL APPARENT ALTITUDE ESTIMATE = " + num + "$"}},
+      {"moment", 30, 0, -1e4,
+       {"^  \\*{4} AFTER  [0-9]+  ITERATIONS, TXMOM = " + num +
+            "   CHI-SQUARED MISFIT = " + num + " 1$",
+        "^  DTXM = " + num + "    NEW TXMOM = " + num + "$",
+        "^  FINAL APPARENT CONDUCTIVITY ESTIMATE = " + num + "  S/m$"}},
+      {"thin sheet", 30, 1, 1e4,
+       {"^  \\*{4} AFTER  [0-9]+  ITERATIONS, THICK = " + num +
+            "   CHI-SQUARED MISFIT = " + num + " 1$",
+        "^  DTHICK = " + num + "    NEW THICK = " + num + "$",
+        "^  FINAL \"THIN SHEET\" THICKNESS ESTIMATE = " + num + "$"}},
+      {"iteration limit", 1, 0, 1e4, {"^ 1  ITERATIONS INSUFFICIENT$"}},
   };
   for (const Case& c : cases) {
     StationFixture f;
+    f.b.MCHAN = c.MCHAN;
+    f.b.TXMOMi = c.TXMOMi;
     f.first_call();
     f.synthesise(0.05, 45);
+    if (c.TXMOMi < 0) f.b.DB[4] *= 1.5;  // a moment to find
     f.b.NCH = 6;
-    f.b.IPRINT = c.IPRINT;
+    f.b.IPRINT = 1;
     f.b.ITMAX = c.ITMAX;
     f.b.SIG1 = 0.2;
     ::testing::internal::CaptureStdout();
     f.call();
     const std::string out = ::testing::internal::GetCapturedStdout();
-    ASSERT_EQ(f.b.IERR, 0);
-    for (const std::string& t : c.texts)
-      EXPECT_NE(out.find(t), std::string::npos) << "missing: " << t << "\n" << out;
+    ASSERT_EQ(f.b.IERR, 0) << c.what;
+    std::vector<std::string> got;
+    for (size_t b = 0, e; b < out.size(); b = e + 1) {
+      e = out.find('\n', b);
+      if (e == std::string::npos) e = out.size();
+      got.push_back(out.substr(b, e - b));
+    }
+    for (const std::string& want : c.lines) {
+      const std::regex re(want);
+      bool found = false;
+      for (const std::string& l : got) found = found || std::regex_match(l, re);
+      EXPECT_TRUE(found) << c.what << ": no line " << want << "\n" << out;
+    }
   }
   StationFixture f;
   f.first_call();
