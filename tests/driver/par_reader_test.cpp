@@ -158,6 +158,47 @@ TEST(ParValues, ConversionFactorScalesTheMomentOnce) {
   }
 }
 
+TEST(ParValues, SystemTypeStartingConductivityAndDefaults) {
+  struct Case {
+    const char* name;
+    std::vector<Edit> edits;
+    int32_t istep;
+    double rxarea, pulse, txmom, sig1;
+    int32_t iedit;
+    double x0, del0, alt0;
+    int32_t constant_altitude;
+  } cases[] = {
+      {"base", {}, -1, 1, 4000e-6, 520000, 0.01, 1, 0, 0, 30, 0},
+      // AeroTEM becomes the Hoistem type with a unit receiver area and no
+      // pulse length; the moment is divided by the conversion factor.
+      {"AeroTEM",
+       {{7, "1 0.001"}, {9, "25 520 3"}, {10, "2000 -3"}},
+       -1, 1, 0, 520 / 0.001, 0.01, 1, 0, 0, 30, 0},
+      {"step response has no pulse", {{10, "2000 1"}}, 1, 1, 0, 520000, 0.01, 1, 0, 0, 30, 0},
+      {"starting conductivity capped", {{18, "10 5"}}, -1, 1, 4000e-6, 520000, 5, 1, 0, 0, 30, 0},
+      {"IEDIT given", {{19, "5 0.01 0"}}, -1, 1, 4000e-6, 520000, 0.01, 0, 0, 0, 30, 0},
+      {"IEDIT absent", {{19, "5 0.01"}}, -1, 1, 4000e-6, 520000, 0.01, 1, 0, 0, 30, 0},
+      {"constant altitude",
+       {{12, "12.5 -2 45 1"}},
+       -1, 1, 4000e-6, 520000, 0.01, 1, 12.5, -2, 45, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    const RunConfig cfg = read_here(d, c.edits);
+    EXPECT_EQ(cfg.ISTEP, c.istep);
+    EXPECT_EQ(cfg.RXAREA, c.rxarea);
+    EXPECT_DOUBLE_EQ(cfg.PULSE, c.pulse);
+    EXPECT_DOUBLE_EQ(cfg.TXMOMi, c.txmom);
+    EXPECT_EQ(cfg.SIG1, c.sig1);
+    EXPECT_EQ(cfg.IEDIT, c.iedit);
+    EXPECT_EQ(cfg.X0, c.x0);
+    EXPECT_EQ(cfg.DEL0, c.del0);
+    EXPECT_EQ(cfg.ALT0, c.alt0);
+    EXPECT_EQ(cfg.constant_altitude, c.constant_altitude);
+  }
+}
+
 TEST(ParValues, ChannelRecordsInSecondsWithTheirLayout) {
   TempDir d;
   RunConfig cfg = read_here(d, {{13, "100 20 7.5 0.2"}});
