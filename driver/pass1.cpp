@@ -111,7 +111,7 @@ Pass1Result data_pass1(const RunConfig& cfg, AsciiReader& data, SurveyState& st,
   }
   if (!any) {
     c.blank();
-    c.say("ERROR >>>>> No data in file. <<<<<");
+    c.say(" ERROR >>>>> No data in file. <<<<<");
     c.pause();
     res.no_data = true;
     return res;

@@ -231,7 +231,7 @@ TEST_F(Pass1Fixture, FileWithoutDataRecords) {
     EXPECT_EQ(r.MAXDIST, (std::vector<float>{0}));
     ASSERT_GE(out.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(out.end() - 3, out.end()),
-              (std::vector<std::string>{"", " ERROR >>>>> No data in file. <<<<<", kPause}));
+              (std::vector<std::string>{"", "  ERROR >>>>> No data in file. <<<<<", kPause}));
   }
   // A blank record ends the leading comments: pass 2 starts there.
   const auto r = run("\\ header\n/ comment\n\n100 0 0 0\n");
