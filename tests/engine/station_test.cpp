@@ -95,6 +95,35 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 
+// Data types of absolute value 2 (B-field data) take 1.4 times the depth of
+// the rule; the other data types the rule's depth itself.
+TEST(StationOutcomes, DepthFactorOfTheDataType) {
+  struct Case {
+    int IDAT;
+    double factor;
+  } cases[] = {{-2, 1.4}, {2, 1.4}, {-1, 1.0}};
+  for (const Case& c : cases) {
+    StationFixture f;
+    f.b.IDAT = c.IDAT;
+    f.first_call();
+    ASSERT_EQ(f.b.IERR, 0);
+    f.synthesise(0.05, f.b.ALT);
+    f.b.SIG1 = 0.1;
+    f.call();
+    ASSERT_EQ(f.b.IERR, 0);
+    int checked = 0;
+    for (int i = 1; i <= kChannels; ++i) {
+      const double found = f.b.CONDY[i - 1] / 1000;
+      if (!(found > 0)) continue;
+      ++checked;
+      EXPECT_NEAR(f.b.Z[i - 1], c.factor * expected_depth(f, i, found),
+                  1e-9 * f.b.Z[i - 1])
+          << "IDAT " << c.IDAT << " channel " << i;
+    }
+    EXPECT_GE(checked, kChannels / 2) << "IDAT " << c.IDAT;
+  }
+}
+
 // Altitude mode (negative ITMAX): channel 5 alone fits the altitude of a
 // station whose data were flown higher than the altitude given. The data
 // become the height-corrected amplitudes and the reference altitude follows.
