@@ -292,19 +292,25 @@ void data_pass2(RunState& rs) {
     c.blank();
   }
 
+  // The line counter starts at 1, or at 0 for a file of "Line" headers read
+  // without decimation; the first station of the run makes it 1 and every
+  // later flightline adds 1, so a selection without any station keeps the
+  // start value.
+  int32_t line_counter = (st.line_header_mode && cfg.NSKIP == 0) ? 0 : 1;
+
   // Find the first station, then step back one record so that the station
   // loop reads it again. The loop skips NSKIP records before every read but
   // the first: stepping back 1 + NSKIP records instead would lose the first
   // station whenever fewer than NSKIP records precede it in the file.
   if (!find_first_station(data, st, cfg)) {
-    end_of_data(rs, 0, 0.0, 0);
+    end_of_data(rs, line_counter, 0.0, 0);
     return;
   }
   data.step_back(1);
   bool decimate = false;
 
   bool first_station = true;
-  int32_t line_counter = 0, current_line = 0, in_line = 0, overall = 0;
+  int32_t current_line = 0, in_line = 0, overall = 0;
   double line_x0 = 0, line_y0 = 0;
   double moment_sum = 0;
   int32_t moment_count = 0;
@@ -340,15 +346,15 @@ void data_pass2(RunState& rs) {
     // 5. First station of the run or of a new flightline: look ahead at the
     // next station for the flight direction.
     if (first_station || LINE != current_line) {
+      // The last progress line of the previous flightline goes before any
+      // warning of the look-ahead.
+      c.flush_progress();
       int32_t line_now = LINE, LINE2 = LINE;
       double X2 = 0, Y2 = 0;
       const LookAhead la = HANDLEFIRSTSTATION(data, line_now, st.line_header_mode, LINE2, IX, IY, ILINE, NVAR,
                                               NSKIP, X2, Y2);
-      if (!first_station) {
-        c.flush_progress();
-        c.blank();
-      }
-      ++line_counter;
+      if (!first_station) c.blank();
+      line_counter = first_station ? 1 : line_counter + 1;
       current_line = LINE;
       line_x0 = xraw;
       line_y0 = yraw;
@@ -406,10 +412,11 @@ void data_pass2(RunState& rs) {
       moment_sum += e.ValsMisc1[1];
       ++moment_count;
     }
-    // 17. Height-corrected data. A station the engine failed on has no
-    // height-corrected amplitudes: it is left out rather than written with
-    // whatever DB holds (the run stops at step 19 anyway).
-    if (ps.hc.is_open() && e.IERR == 0)
+    // 17. Height-corrected data, while IHC is 1: the engine turns it off in
+    // moment mode, and DB then holds no height-corrected amplitudes. A
+    // station the engine failed on has none either: it is left out rather
+    // than written with whatever DB holds (the run stops at step 19 anyway).
+    if (ps.hc.is_open() && e.IHC == 1 && e.IERR == 0)
       ps.hc.write(LINE, e.X, e.Y, e.ALT0, std::span<const double>(e.DB, static_cast<size_t>(cfg.NCH)), txrl);
     // 18.
     if (offsets_from_data) e.ISTART = 2;

@@ -74,7 +74,8 @@ TEST_P(HalfSpaceSurvey, ReturnsItsConductivityAndHeightCorrectedAmplitudes) {
 // twice the moment the PAR file states. Every station's estimate is then
 // twice |TXMOMi|, and the listing reports the notional current of the loop
 // of radius X0, the mean moment and the radius that moment implies at that
-// current, X0 sqrt(2).
+// current, X0 sqrt(2). Height correction, asked for in the PAR file, is
+// switched off by the engine in this mode.
 TEST(MomentMode, ListingReportsTheOptimalMomentAndTxRadius) {
   Par par;
   par.OutputFmt = 1;
@@ -92,8 +93,14 @@ TEST(MomentMode, ListingReportsTheOptimalMomentAndTxRadius) {
     recs.push_back(r);
   }
   par.TXMOM = -par.TXMOM;
+  par.IHC = 1;
   const SurveyRun run(par, recs);
   ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  // Moment mode turns height correction off: the height-corrected file keeps
+  // its header and gets no records.
+  const auto hc = run.lines("SURVEY_height_corrected.dat");
+  EXPECT_EQ(hc.size(), 3u);
+  for (const auto& l : hc) EXPECT_EQ(l.substr(0, 1), "/") << l;
 
   // The three lines close the listing, after a blank line.
   const auto listing = run.lines("SURVEY.OUT");
