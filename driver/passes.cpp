@@ -179,6 +179,8 @@ bool selected(const RunConfig& cfg, int32_t line, double x, double y) {
 }
 
 void progress_line(int32_t line, double dist, float maxdist, int32_t in_line, int32_t k, int32_t n) {
+  // A line of zero length (one station, or a line pass 1 did not measure)
+  // has no fraction to show: it reads 100 % instead of a division by zero.
   long pct = 100;
   if (maxdist > 0) {
     const double p = 100.0 * dist / static_cast<double>(maxdist) + 0.5;
