@@ -150,17 +150,36 @@ TEST(CommandLine, UnreadableCpuCountStopsBeforeThePar) {
       con_lines({"    SECOND command line parameter, if present, is",
                  "    expected to be the number of CPUs you wish to use",
                  "    for any of the multi-processor parallel regions", "    of the code.", ""});
-  for (const char* arg : {"abc", "2.5", "", "99999999999"}) {
-    SCOPED_TRACE(arg);
+  const std::vector<std::string> not_a_number =
+      con_lines({">>>>> ERROR: reading preferred number of CPUs to use",
+                 "      from the second command line parameter."});
+  struct Case {
+    std::string arg;
+    std::vector<std::string> head;  // the lines before "Error status ="
+  } cases[] = {
+      {"abc", not_a_number},
+      {"2.5", not_a_number},
+      {"", not_a_number},
+      {"99999999999", not_a_number},
+      // Longer than the argument field: the argument itself cannot be read.
+      {std::string(201, '1'), con_lines({">>>>> ERROR: reading second command line parameter."})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg.substr(0, 20));
     RunFolder f;
-    const RunResult r = f.run({"RUN.PAR", arg});
+    const RunResult r = f.run({"RUN.PAR", c.arg});
     EXPECT_NE(r.exit_code, 0);
     const auto lines = r.lines();
-    const int at = find_line(lines, " >>>>> ERROR: reading preferred number of CPUs to use");
-    ASSERT_GE(at, 0) << r.out;
-    EXPECT_EQ(lines[static_cast<size_t>(at + 1)], "       from the second command line parameter.");
-    EXPECT_TRUE(lines[static_cast<size_t>(at + 2)].starts_with("       Error status ="));
-    EXPECT_TRUE(has_block(lines, explain));
+    ASSERT_TRUE(has_block(lines, c.head)) << r.out;
+    const int at = find_line(lines, c.head.front());
+    const size_t status = static_cast<size_t>(at) + c.head.size();
+    ASSERT_LT(status, lines.size());
+    EXPECT_TRUE(lines[status].starts_with("       Error status =")) << lines[status];
+    const std::vector<std::string> rest(lines.begin() + static_cast<long>(status) + 1, lines.end());
+    ASSERT_GE(rest.size(), explain.size());
+    EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + static_cast<long>(explain.size())),
+              explain);
+    EXPECT_EQ(find_line(lines, kPause), -1);  // the stop does not wait
     EXPECT_FALSE(f.exists("RUN.OUT"));
   }
 }
