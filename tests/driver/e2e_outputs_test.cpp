@@ -5,6 +5,7 @@
 // and rotation as they reach the files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -337,18 +338,25 @@ std::vector<Rec> line_of(const Par& par, int line, const std::vector<std::string
 
 // NSKIP = 2: the first station of the selection, then every third record;
 // comment records count among the skipped records, and a comment met where a
-// station is due is read past.
+// station is due is read past. The last progress line of the flightline
+// shows how far along its pass-1 length the last kept station lies.
 TEST(EndToEnd, NskipDecimatesRecordsCountingComments) {
   struct Case {
     const char* name;
     std::vector<std::string> records;
     std::vector<double> kept;
+    const char* progress;  // distance, percentage and station count
   };
   const Case cases[] = {
       {"comment among the skipped records",
        {"/ survey comment", "100", "110", "/ comment", "130", "140", "150", "160", "170"},
-       {100, 130, 160}},
-      {"comment where a station is due", {"100", "110", "120", "/ comment", "130", "140", "150"}, {100, 130}},
+       {100, 130, 160},
+       // 100 x 60 / 70 + 0.5 = 86.2
+       R"( Line = +7 Distance = +60\.0 Progress = +86% Stns\.processed = +3 \(1/1\))"},
+      {"comment where a station is due",
+       {"100", "110", "120", "/ comment", "130", "140", "150"},
+       {100, 130},
+       R"( Line = +7 Distance = +30\.0 Progress = +60% Stns\.processed = +2 \(1/1\))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,6 +372,9 @@ TEST(EndToEnd, NskipDecimatesRecordsCountingComments) {
     for (size_t i = 0; i < c.kept.size(); ++i)
       expect.push_back({7, static_cast<int>(i) + 1, c.kept[i], 5000, c.kept[i] - 100, 40, 140});
     check_outputs(run, par, expect);
+    EXPECT_TRUE(std::any_of(run.console.begin(), run.console.end(),
+                            [&](const std::string& l) { return std::regex_match(l, std::regex(c.progress)); }))
+        << run.result.out;
   }
 }
 
