@@ -88,7 +88,13 @@ void CBC_HOIST_VMD(double X1, double X2, int IFLAG, double& OUT) {
 void CBC_HOIST_B_VMD(double X1, double X2, double TSCALE, double& OUT) {
   const double x = 0.5 * X1 * X2;
   const double g = 1.5 / (x * x);
-  OUT = 1e6 * TSCALE * (3.0 / (kSQPI * x) - 0.5 - g + (g - 1.0) * exp2_erfc(x));
+  // (g - 1) exp(x^2) erfc(x) is formed left to right, (g - 1) times exp(x^2)
+  // first; where exp(x^2) would overflow, (g - 1) times the scaled function.
+  const double x2 = x * x;
+  const double tail = (x > 0.0 && x2 > kExpSquareLimit)
+                          ? (g - 1.0) * erfcx_scaled(x)
+                          : (g - 1.0) * std::exp(x2) * std::erfc(x);
+  OUT = 1e6 * TSCALE * (3.0 / (kSQPI * x) - 0.5 - g + tail);
 }
 
 void CBC_NEWT(int LMODE, double P, double H, double SIG, double& OUT,
