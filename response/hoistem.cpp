@@ -38,14 +38,17 @@ namespace {
 
 // Kernel value of the half-space at time t and conductivity f*SIG (f = 1, or
 // 1.01 for the derivative): K1 for IDAT = -1 (dB/dt data), K2 with TSCALE = t
-// otherwise (B data).
+// otherwise (B data). The argument is x = 0.5*ZR*R*sqrt(MU0*f*SIG/t), formed
+// left to right: the kernels form 0.5*X1*X2, so X1 = ZR*R and X2 = the root
+// give exactly ((0.5*ZR)*R)*root (halving is exact).
 inline double halfspace_kernel(const ResponseInput& in, double t, double f) {
   double v;
-  const double x2 = in.R * std::sqrt(in.MU0 * f * in.SIG / t);
+  const double root = std::sqrt(in.MU0 * f * in.SIG / t);
+  const double zr_r = in.ZR * in.R;
   if (in.IDAT == -1) {
-    CBC_HOIST_VMD(in.ZR, x2, 0, v);
+    CBC_HOIST_VMD(zr_r, root, 0, v);
   } else {
-    CBC_HOIST_B_VMD(in.ZR, x2, t, v);
+    CBC_HOIST_B_VMD(zr_r, root, t, v);
   }
   return v;
 }
