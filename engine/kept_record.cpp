@@ -183,6 +183,11 @@ void first_call_setup(KeptRecord& kr, EngineArgs& a) {
     }
   }
 
+  // A new run starts without the nominal separation of an earlier run's
+  // preset (ISTEP 107 or 207), so that its separation ratio starts at 1.0.
+  kr.RNOMINAL = 0;
+  kr.DIVISOR = 1.0;
+
   kr.SIGSURF = 1000.0 * a.SIG1;
   kr.SIGMAX = 1000.0 * a.SIG1MAX;
   // The thin-sheet switch is honoured only with the caller key.

@@ -5,9 +5,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "engine/kept_record.hpp"
 #include "engine/splines.hpp"
+#include "support/capture.hpp"
 
 namespace tarv {
 namespace {
@@ -271,6 +274,45 @@ TEST(KeptRecord, PrimaryFieldIsTheDipoleField) {
   EXPECT_EQ(g.kr.CC, cc);
 }
 
+TEST(KeptRecord, ConsoleLinesWithIPRINT) {
+  // Transmitter 10 m across from the receiver at the reference altitude, no
+  // vertical offset: coupling 1, so BTOT = 100 TXMOMi/ALT0^3 = 100 nT. Free
+  // format puts one blank between a number and the text after it.
+  const struct {
+    int MODE, IPRINT;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {22, 1,
+       {" SQPI= 1.772453851   PI= 3.1415926536",
+        " Primary B-field =  100  (nT)   Primary dB/dt = 200  (nT/s)   VX = 600  (nV)"}},
+      {0, 2,
+       {" SQPI= 1.772453851   PI= 3.1415926536",
+        " BTOT =  100  (nT)   DBTOT = 200  (nT/s)   VTOT = 600  (nV)"}},
+      {22, 0, {}},
+  };
+  for (const auto& c : cases) {
+    KeptRecord kr;
+    EngineArgBlock b;
+    b.NCH = 1;
+    b.R = 10.0;
+    b.DEL0 = 0.0;
+    b.ALT = b.ALT0 = 10.0;
+    b.TXMOMi = 1000.0;
+    b.WN = 2.0;
+    b.RXAREA = 3.0;
+    b.IDAT = 2;
+    b.MODE = c.MODE;
+    b.IPRINT = c.IPRINT;
+    b.ValsMisc1[34] = kCallerKey;
+    EngineArgs a = b.args();
+    testsupport::CaptureStdout cap;
+    start_of_call(kr, a);
+    first_call_setup(kr, a);
+    geometry_setup(kr, a);
+    EXPECT_EQ(cap.lines(), c.lines) << c.MODE;
+  }
+}
+
 TEST(KeptRecord, SeparationPresetsAndDivisor) {
   const struct {
     int ISTEP;
@@ -304,6 +346,20 @@ TEST(KeptRecord, SeparationPresetsAndDivisor) {
     g.b.R = 9.0;
     refresh_separation_ratio(g.kr, g.b.args());
     EXPECT_DOUBLE_EQ(g.kr.DIVISOR, c.ISTEP == -2 ? 1.0 : 12.0 / 9.0);
+
+    // A new run in the same process (ISTART = 0) with the calibrated type
+    // itself does not inherit the nominal separation of this run.
+    EngineArgBlock nb = g.b;
+    nb.ISTART = 0;
+    nb.ISTEP = -2;
+    nb.R = 9.0;
+    nb.ROFF = 5.0;
+    EngineArgs na = nb.args();
+    start_of_call(g.kr, na);
+    first_call_setup(g.kr, na);
+    geometry_setup(g.kr, na);
+    refresh_separation_ratio(g.kr, na);
+    EXPECT_EQ(g.kr.DIVISOR, 1.0) << c.ISTEP;
   }
 }
 
