@@ -771,7 +771,9 @@ RunConfig read_par_file(const std::string& PARFIL, ParInput& par, ParOutputs& ou
                ">>>>> is out ofrange for C-Sharpening processing.",
                textio::list(">>>>> Value read is", ns).substr(1), ""},
               false, kAborted);
-      cfg.NUM_SPLIT = cfg.NUM_SPLIT_read = ns;
+      // Only the kept copy takes the value read; NUM_SPLIT itself, which the
+      // engine may change from call to call, starts from 99999.
+      cfg.NUM_SPLIT_read = ns;
     }
     if (cfg.OutputFmt > 15) {
       c.blank();

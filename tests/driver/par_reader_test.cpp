@@ -278,7 +278,7 @@ TEST(ParValues, SharpeningRecordSelectsOutputsAndNumSplit) {
   } cases[] = {
       {"0 0 15", 0, 0, 99999, 99999, {true, true, true, true}},
       {"1 1 5", 1, 1, 99999, 99999, {true, false, true, false}},
-      {"2 0 10 250", 2, 0, 250, 250, {false, true, false, true}},
+      {"2 0 10 250", 2, 0, 99999, 250, {false, true, false, true}},
       {"0 0 16", 0, 0, 99999, 99999, {true, true, true, true}},
       {"0 0 -1", 0, 0, 99999, 99999, {true, true, true, true}},
       // An old file: ISHARP only; all outputs, no thin sheet.
