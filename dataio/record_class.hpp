@@ -97,16 +97,17 @@ void print_colon_block();
 // Search for the first station (ASCII input). Reads records from the current
 // position until a data record whose LINE is at least cfg.LMIN. Blank records
 // and records holding "/" anywhere are skipped silently; a "Line" header sets
-// LINE (a header with a bad number is skipped); "*" fields are replaced by
+// LINE, with or without decimation (the station loop does not read the
+// records before the first station again, so the header would otherwise be
+// lost; a header with a bad number is skipped); "*" fields are replaced by
 // DUMMY after the console note "Asterisk detected in data file;" /
 // "replaced with dummy = -999.25"; a record whose NVAR values cannot all be
 // read is skipped with the station-loop warning (its values would otherwise
 // be mixed with those of an earlier record).
 // Returns true with the station in st (DATAVALUE, LINE, X, Y) and the file
 // just after its record; false at the end of the file.
-// The caller then steps the file back 1 + NSKIP records (data.step_back()
-// never goes back past the start of pass 2) so that the station loop, which
-// skips NSKIP records before every read, reads the first station again.
+// The caller then steps the file back one record, and the station loop reads
+// the first station again before it decimates.
 bool find_first_station(AsciiReader& data, SurveyState& st, const RunConfig& cfg);
 
 // Decimation of the station loop: reads and discards up to n records (comment

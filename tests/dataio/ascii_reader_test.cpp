@@ -309,10 +309,8 @@ TEST_F(Pass2Fixture, FirstStationSearchSkipsCommentsAndReplacesAsterisks) {
   EXPECT_EQ(st.Y, 200);
   EXPECT_EQ(st.DATAVALUE[3], -999.25);
   EXPECT_EQ(data.record_number(), 5);
-  // Stepping back 1 + NSKIP (NSKIP = 1) puts the station loop's skip on the
-  // record before it and its read on the first station.
-  EXPECT_EQ(data.step_back(2), 2);
-  EXPECT_EQ(skip_station_records(data, st, 1), 1);
+  // One step back: the station loop reads the first station again.
+  EXPECT_EQ(data.step_back(1), 1);
   st = SurveyState{};
   st.prepare(cfg);
   ASSERT_EQ(read_station_record(data, st, cfg), RecordKind::Station);

@@ -1,0 +1,100 @@
+// Data pass 2 as it reads the survey: the flightline count it checks against
+// data pass 1, Geosoft "Line" header files, and where the look-ahead warnings
+// of a new flightline fall among the progress lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "e2e_survey.hpp"
+
+namespace tarv::e2e {
+namespace {
+
+constexpr double kSig = 0.05;  // S/m
+
+const std::string kCountWarning = " >>>>> WARNING: The incremental Line counter does";
+
+// Stations on Y = 5000 at the given X; `line` goes into the line column.
+void add_stations(std::vector<Rec>& v, const Par& par, int line, std::initializer_list<double> xs) {
+  static HalfSpace hs(par);
+  static const std::vector<double> amps = hs.amplitudes(kSig, 40);
+  for (double x : xs) {
+    Rec r;
+    r.line = line;
+    r.x = x;
+    r.y = 5000;
+    r.txrl = 140;
+    r.amps = amps;
+    v.push_back(r);
+  }
+}
+
+std::vector<int> row_lines(const SurveyRun& run) {
+  std::vector<int> lines;
+  for (const auto& l : data_lines(run.lines("SURVEY.CDI"))) {
+    const int line = parse_run_row(l).line;
+    if (lines.empty() || lines.back() != line) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(DataPass2, FlightlineCountAgainstPass1) {
+  struct Case {
+    const char* name;
+    int LMIN;
+    bool headers;           // Geosoft "Line" headers; the line column holds 0
+    std::vector<int> rows;  // flightlines of the rows written, in order
+  };
+  const Case cases[] = {
+      // Pass 1 counts one line, pass 2 processes none: nothing to warn about.
+      {"no line reaches LMIN", 50, false, {}},
+      {"line column", 1, false, {10, 20}},
+      {"line headers", 1, true, {10, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Par par;
+    par.LMIN = c.LMIN;
+    par.OutputFmt = 1;
+    std::vector<Rec> recs;
+    for (int line : {10, 20}) {
+      if (c.headers) recs.push_back(Rec::text("Line " + std::to_string(line)));
+      add_stations(recs, par, c.headers ? 0 : line, {1000, 1100, 1200});
+    }
+    const SurveyRun run(par, recs);
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+    EXPECT_EQ(std::count(run.console.begin(), run.console.end(), kCountWarning), 0) << run.result.out;
+    EXPECT_EQ(std::count(run.console.begin(), run.console.end(),
+                         " >>>>> WARNING : only a single station on FLTLINE 10"),
+              0)
+        << run.result.out;
+    EXPECT_EQ(row_lines(run), c.rows);
+  }
+}
+
+// A flightline of one station between two longer ones: the last progress
+// line of line 10 is written before the single-station warning of line 20.
+TEST(DataPass2, LookAheadWarningFollowsTheProgressOfThePreviousLine) {
+  Par par;
+  par.OutputFmt = 1;
+  std::vector<Rec> recs;
+  add_stations(recs, par, 10, {1000, 1100});
+  add_stations(recs, par, 20, {1000});
+  add_stations(recs, par, 30, {1000, 1100});
+  const SurveyRun run(par, recs);
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  const auto& con = run.console;
+  const auto warning = std::find(con.begin(), con.end(), " >>>>> WARNING : only a single station on FLTLINE 20");
+  ASSERT_NE(warning, con.end()) << run.result.out;
+  const auto progress10 = std::find_if(con.begin(), con.end(), [](const std::string& l) {
+    return l.rfind(" Line =", 0) == 0 && l.find("(1/3)") != std::string::npos;
+  });
+  ASSERT_NE(progress10, con.end()) << run.result.out;
+  EXPECT_LT(progress10, warning) << run.result.out;
+  EXPECT_EQ(row_lines(run), (std::vector<int>{10, 20, 30}));
+}
+
+}  // namespace
+}  // namespace tarv::e2e
