@@ -408,6 +408,28 @@ TEST(EndToEnd, LineAboveLmaxMidFileIsSkippedAndCountsDiffer) {
       << run.result.out;
 }
 
+// IPRINT = 1: before every engine call the listing gets a blank line, the
+// station's position with the distance passed to the engine (that of the
+// previous station of the line), and the line number with the position.
+TEST(EndToEnd, IprintOneListsEveryStationBeforeItsCall) {
+  Par par;
+  par.IPRINT = 1;
+  par.OutputFmt = 1;
+  const SurveyRun run(par, line_of(par, 7, {"100", "200", "300"}));
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  const auto listing = run.lines("SURVEY.OUT");
+  int at = 0;
+  for (const auto& [x, dist] : {std::pair{"100", "0"}, {"200", "0"}, {"300", "100"}}) {
+    SCOPED_TRACE(x);
+    const std::vector<std::string> block{"", std::string(" X= ") + x + "   Y= 5000   DIST= " + dist,
+                                         std::string(" LINE= 7   X= ") + x + "   Y= 5000"};
+    const int i = find_line(listing, block[1], at);
+    ASSERT_GT(i, 0) << run.result.out;
+    EXPECT_EQ(std::vector<std::string>(listing.begin() + i - 1, listing.begin() + i + 2), block);
+    at = i + 2;
+  }
+}
+
 // A station flown below 1 m stops the run with IERR 501 and its position on
 // the console; the stations before it are on disk in every output, the
 // height-corrected file included, and the failed station in none.

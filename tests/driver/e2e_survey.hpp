@@ -54,6 +54,7 @@ struct Par {
   double PCERR = 0.1;  // per-channel percentage error
   double SDMIN = 0;    // per-channel minimum signal
   int ITMAX = 30;
+  int IPRINT = 0;
   double PERT = 0.5, TOL = 1e-4;
   int IINT = 10;
   double SIG1 = 0.5, SIG1MAX = 10;
@@ -78,7 +79,7 @@ struct Par {
     rec("0");
     rec(num(X0) + " " + num(DEL0) + " " + num(ALT0) + (constant_altitude ? " 1" : ""));
     for (double t : channel_times_us()) rec(num(t) + " " + num(0.2 * t) + " " + num(PCERR) + " " + num(SDMIN));
-    rec(std::to_string(ITMAX) + " " + num(PERT) + " " + num(TOL) + " 0");
+    rec(std::to_string(ITMAX) + " " + num(PERT) + " " + num(TOL) + " " + std::to_string(IPRINT));
     rec(std::to_string(IINT));
     rec(num(SIG1) + " " + num(SIG1MAX));
     rec(num(PCERR) + " " + num(SDMIN) + " 1");
