@@ -280,11 +280,13 @@ void data_pass2(RunState& rs) {
   SurveyState& st = ps.st;
   AsciiReader& data = ps.data;
 
+  // Loaded first: the end-of-run report of the moment mode uses X0 even when
+  // the file holds no data.
+  load_engine_arguments(cfg, e);
   if (ps.p1.no_data) {
     end_of_data(rs, 0, 0.0, 0);
     return;
   }
-  load_engine_arguments(cfg, e);
 
   if (cfg.NSKIP > 0) {
     c.say(">>>>> info: NSKIP =", cfg.NSKIP);

@@ -96,5 +96,22 @@ TEST(DataPass2, LookAheadWarningFollowsTheProgressOfThePreviousLine) {
   EXPECT_EQ(row_lines(run), (std::vector<int>{10, 20, 30}));
 }
 
+// A data file of comments only ends pass 1 with "No data in file"; in moment
+// mode the listing still reports the notional current of the PAR file's X0.
+TEST(DataPass2, FileWithoutDataStillReportsTheNotionalCurrent) {
+  Par par;
+  par.TXMOM = -1e4;
+  const SurveyRun run(par, {Rec::text("/ nothing but comments"), Rec::text("/ here")});
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  EXPECT_TRUE(testsupport::has_block(run.console, {"", "  ERROR >>>>> No data in file. <<<<<"})) << run.result.out;
+  const std::string label = "  Notional (spec) Tx current =";
+  const auto listing = run.lines("SURVEY.OUT");
+  const auto l = std::find_if(listing.begin(), listing.end(),
+                              [&](const std::string& s) { return s.rfind(label, 0) == 0; });
+  ASSERT_NE(l, listing.end()) << run.result.out;
+  const double current = std::strtod(l->c_str() + label.size(), nullptr);
+  EXPECT_NEAR(current, 1e4 / (3.1415926536 * par.X0 * par.X0), 1e-6) << *l;
+}
+
 }  // namespace
 }  // namespace tarv::e2e
