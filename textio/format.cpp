@@ -211,16 +211,26 @@ std::string fmt_E(double v, int w, int d) {
   return s;
 }
 
-void put_shortest(std::string& out, double v) {
+namespace {
+
+// Shortest round-trip digits, in plain decimal notation for magnitudes a
+// reader takes in at a glance (coordinates, times, conductivities) and in
+// exponent form only for very small or very large values.
+template <class F>
+void put_shortest_real(std::string& out, F v) {
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  const F a = v < 0 ? -v : v;
+  const bool plain = a == 0 || (a >= F(1e-5) && a < F(1e15));
+  auto r = plain ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                 : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  if (r.ec != std::errc()) r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, static_cast<size_t>(r.ptr - buf));
 }
-void put_shortest(std::string& out, float v) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, static_cast<size_t>(r.ptr - buf));
-}
+
+}  // namespace
+
+void put_shortest(std::string& out, double v) { put_shortest_real(out, v); }
+void put_shortest(std::string& out, float v) { put_shortest_real(out, v); }
 void put_shortest(std::string& out, long long v) {
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v);

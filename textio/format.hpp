@@ -28,7 +28,8 @@ std::string fmt_I(long long v, int w);
 std::string fmt_F(double v, int w, int d);
 std::string fmt_E(double v, int w, int d);
 
-// Shortest text that reads back to the same value.
+// Shortest text that reads back to the same value: plain decimal notation
+// from 1e-5 up to 1e15 ("500000", "0.0125"), exponent form outside.
 void put_shortest(std::string& out, double v);
 void put_shortest(std::string& out, float v);
 void put_shortest(std::string& out, long long v);

@@ -434,7 +434,7 @@ TEST(ParListing, EchoOfTheBaseFile) {
       " #V3#",
       " Base PAR file of the reader tests: three channels, Hoistem-type system          ",
       " LMIN, LMAX = 100 200",
-      "  XMIN = 0   XMAX = 1e+06   YMIN = 0   YMAX = 1e+07",
+      "  XMIN = 0   XMAX = 1000000   YMIN = 0   YMAX = 10000000",
       "  IDAT = -1",
       "  NSKIP = 0   POSLAG = 0",
       "  TXFREQ = 25  (Hz)  TXMOMi = 520000   RXAREA = 1",

@@ -64,6 +64,10 @@ TEST(ListOutput, OneLeadingBlankAndShortestNumbers) {
   EXPECT_EQ(list(1.5, "seconds CPU time used."), " 1.5 seconds CPU time used.");
   EXPECT_EQ(list("a", "b"), " ab");
   EXPECT_EQ(list(0.1f), " 0.1");  // a 32-bit value is written in its own shortest form
+  // Plain notation for the magnitudes of coordinates and times, exponent
+  // form only far outside them; every form reads back to the same value.
+  EXPECT_EQ(list(500000.0, 6194421.8, 1e7, 0.0125, 1e-5), " 500000 6194421.8 10000000 0.0125 0.00001");
+  EXPECT_EQ(list(1e-6, 2.5e15, -3e-7f), " 1e-06 2.5e+15 -3e-07");
   EXPECT_EQ(list(), " ");
 }
 
