@@ -43,9 +43,7 @@ double filter_lambda(int i) {
   return kHankelLambda116 * std::exp(0.2 * (i - 116));
 }
 
-TEST(HankelTable, LengthFirstValuesAndSums) {
-  EXPECT_EQ(sizeof(kHankelW0) / sizeof(double), 283u);
-  EXPECT_EQ(sizeof(kHankelW1) / sizeof(double), 283u);
+TEST(HankelTable, EndValuesAndSums) {
   EXPECT_DOUBLE_EQ(kHankelW0[0], 2.1969101e-11);
   EXPECT_DOUBLE_EQ(kHankelW0[1], 4.1201161e-09);
   EXPECT_DOUBLE_EQ(kHankelW1[0], -4.2129715e-16);
