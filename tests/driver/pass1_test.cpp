@@ -174,8 +174,8 @@ TEST_F(Pass1Fixture, SlashBeyondColumnOne) {
                      "100 0 0 0 / later ones are read up to the slash\n"
                      "100 3 4 0\n"
                      " / values cut short: left out\n"
-                     "100 9 9 / 9\n"
-                     "100 6 8 0 /\n");
+                     "100 6 8 0 /\n"
+                     "100 30 40 / 9\n");  // taken, it would make the line 50 long
   EXPECT_EQ(r.line_count, 1);
   EXPECT_EQ(r.MAXDIST, (std::vector<float>{10}));
   const std::vector<std::string> warn = {"", " >>>>[1] WARNING.", "      Record(s) detected that have a slash (/)",
