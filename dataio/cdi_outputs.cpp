@@ -292,6 +292,16 @@ bool LineCdiFile::open_line(const CdiHeaderInfo& info, int32_t line) {
   name.push_back('_');
   put_int(name, line);
   name.append(".xyz");
+  // A flightline number met again later in the survey continues its own
+  // file rather than replacing it, so the stations already written stay.
+  if (!started_.insert(line).second) {
+    if (!f_.open(name, true)) return false;
+    std::string l = "/ CDI data for flightline ";
+    put_int(l, line);
+    l.append(" (continued)");
+    f_.line(l);
+    return true;
+  }
   if (!create(f_, name)) return false;
   put_title_block(f_, info);
   std::string l = "/ CDI data for flightline ";

@@ -50,6 +50,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/engine_args.hpp"
@@ -170,9 +171,14 @@ class RunCdiFile : public CdiFile {
 class LineCdiFile : public CdiFile {
  public:
   // Closes the current file, creates stem + "_" + line + ".xyz" and writes its
-  // header (`OPENGEOSOFTXYZ`); false when it cannot be created.
+  // header (`OPENGEOSOFTXYZ`); false when it cannot be created. A line whose
+  // file this run already created (its number met again further on) is
+  // reopened for appending, under a "(continued)" comment line.
   bool open_line(const CdiHeaderInfo& info, int32_t line);
   void write_station(const CdiStation& st);
+
+ private:
+  std::unordered_set<int32_t> started_;
 };
 
 // The all-lines "_line_channel.DAT" file.

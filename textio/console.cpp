@@ -79,9 +79,9 @@ void Console::stop(std::string_view text) {
   std::exit(1);
 }
 
-bool OutFile::open(const std::string& name) {
+bool OutFile::open(const std::string& name, bool append) {
   close();
-  f_ = std::fopen(name.c_str(), "w");
+  f_ = std::fopen(name.c_str(), append ? "a" : "w");
   if (!f_) return false;
   std::setvbuf(f_, nullptr, _IOFBF, 1 << 16);
   name_ = name;

@@ -76,8 +76,9 @@ class OutFile {
     return *this;
   }
 
-  // Opens (creating or replacing) `name`; returns false on failure.
-  bool open(const std::string& name);
+  // Opens (creating or replacing) `name`, or with `append` adds to its end;
+  // returns false on failure.
+  bool open(const std::string& name, bool append = false);
   bool is_open() const { return f_ != nullptr; }
   // Flushes and closes the file; false when any write to it failed (a full
   // disk, say), so that the caller can report the loss instead of success.

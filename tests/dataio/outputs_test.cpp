@@ -345,6 +345,29 @@ TEST(CdiStationRecords, NewFlightlineGetsItsOwnFile) {
   EXPECT_EQ(data_lines(read_lines(dir / "SURVEY_array.DAT")).size(), 4u);  // names line + 3 stations
 }
 
+// A flightline number that comes back after another line continues its own
+// file: the stations written the first time are kept.
+TEST(CdiStationRecords, FlightlineMetAgainKeepsItsEarlierStations) {
+  TempDir dir;
+  {
+    CdiOutputs out;
+    out.open(make_info(dir, 3), all_outputs());
+    CdiStation st = sample_station();
+    for (int32_t line : {1020, 1030, 1020}) {
+      st.line = line;
+      out.start_line(line);
+      out.write_station(st);
+    }
+  }
+  const auto lines = read_lines(dir / "SURVEY_1020.xyz");
+  const auto rows = data_lines(lines);
+  ASSERT_EQ(rows.size(), 6u);  // both visits: header line and two rows each
+  EXPECT_EQ(rows[0], "Line 1020_000007");
+  EXPECT_EQ(rows[3], "Line 1020_000007");
+  EXPECT_NE(testsupport::find_line(lines, "/ CDI data for flightline 1020 (continued)"), -1);
+  EXPECT_EQ(data_lines(read_lines(dir / "SURVEY_1030.xyz")).size(), 3u);
+}
+
 // Without a Tx RL column the loop passes RL 0 and TXRL 0: both columns read
 // 0.00 on every line.
 TEST(CdiStationRecords, NoTxRlColumnWritesZeroes) {
