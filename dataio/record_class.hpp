@@ -130,6 +130,9 @@ RecordKind read_station_record(AsciiReader& data, SurveyState& st, const RunConf
 // The station-loop warning for a record whose values cannot be read:
 // ">>>>> WARNING: Skipping record number" with the record's number in the
 // file, the status, and the first 60 characters of the record in quotes.
+// The number is the one the user finds the record by in the file: a count of
+// the records read in this pass would miss the leading comments and count
+// the records that stepping back reads twice.
 void print_station_read_error(int64_t record_number, int status, std::string_view rec);
 
 }  // namespace tarv
