@@ -372,10 +372,11 @@ void data_pass2(RunState& rs) {
       ++overall;
     }
 
-    // 6. Constant altitude: the engine works at ALT0, the outputs carry the
-    // measured altitude (kept in single precision).
+    // 6. Constant altitude: the engine works at its ALT0 argument (which the
+    // altitude mode updates), the outputs carry the measured altitude (kept
+    // in single precision).
     const float alt_measured = static_cast<float>(st.value(cfg.col_alt()));
-    e.ALT = cfg.constant_altitude == 1 ? cfg.ALT0 : st.value(cfg.col_alt());
+    e.ALT = cfg.constant_altitude == 1 ? e.ALT0 : st.value(cfg.col_alt());
     // 7. Optional columns.
     if (cfg.ITXRL() > 0) txrl = st.value(cfg.ITXRL());
     if (cfg.IOFFX() > 0) X0 = st.value(cfg.IOFFX());
