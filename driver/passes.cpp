@@ -93,6 +93,18 @@ bool is_dummy(double v) {
       c.say("    Y   =", y);
       c.say("    ALT =", alt);
       break;
+    case 901:
+      c.say("    The response of this system type (ISTEP = " + std::to_string(rs.cfg.ISTEP) + ")");
+      c.say("    is not available in this version of the TarvAIR engine.");
+      break;
+    case 902:
+      c.say("    The sharpening asked for (ISHARP = " + std::to_string(rs.cfg.ISHARP) + ")");
+      c.say("    is not available in this version of the TarvAIR engine.");
+      c.say("    Set ISHARP = 0 on the PAR file for unsharpened CDIs.");
+      break;
+    case 502:
+      c.say("    The number of channels (NCH) exceeds the engine limit of 150.");
+      break;
     default: break;
   }
   // The run stops here: close the files so that what was written is kept.
@@ -172,6 +184,18 @@ void fill_channels(const RunConfig& cfg, const SurveyState& st, EngineArgBlock& 
       e.DB[i - 1] = cf * a;
     }
   }
+}
+
+// One diagnostic line per station (CONDY.OUT with IPRINT = 1, the JVO file
+// with IPRINT = 2): LINE, station number in the line, X, Y, DIST, ALT, the
+// number of layers, then each layer's conductivity (mS/m) and depth (m).
+void write_station_diagnostics(textio::OutFile& f, int32_t line, int32_t station, const EngineArgBlock& e,
+                               double alt) {
+  if (!f.is_open()) return;
+  textio::ListLine l;
+  l << line << station << e.X << e.Y << e.DIST << alt << e.MCHAN;
+  for (int32_t j = 0; j < e.MCHAN && j < kMaxOutputs; ++j) l << e.CONDY[j] << e.Z[j];
+  f.line(l.str());
 }
 
 bool selected(const RunConfig& cfg, int32_t line, double x, double y) {
@@ -447,6 +471,8 @@ void data_pass2(RunState& rs) {
     src.has_txrl = cfg.ITXRL() > 0;
     fill_cdi_rows(*cdi, src);
     ps.out.write_station(*cdi);
+    if (cfg.IPRINT == 1) write_station_diagnostics(rs.files.condy_out, LINE, in_line, e, e.ALT);
+    if (cfg.IPRINT == 2) write_station_diagnostics(rs.files.jvo, LINE, in_line, e, e.ALT);
   }
 
   end_of_data(rs, line_counter, moment_sum, moment_count);

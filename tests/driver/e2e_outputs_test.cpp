@@ -428,6 +428,39 @@ TEST(EndToEnd, IprintOneListsEveryStationBeforeItsCall) {
     EXPECT_EQ(std::vector<std::string>(listing.begin() + i - 1, listing.begin() + i + 2), block);
     at = i + 2;
   }
+  // CONDY.OUT: one line per station with its line, number in the line,
+  // position, layer count and the layers' conductivities and depths.
+  const auto condy = run.lines("CONDY.OUT");
+  ASSERT_EQ(condy.size(), 3u);
+  for (size_t k = 0; k < condy.size(); ++k) {
+    std::istringstream in(condy[k]);
+    int line = 0, station = 0, mchan = 0;
+    double x = 0, y = 0, dist = 0, alt = 0;
+    in >> line >> station >> x >> y >> dist >> alt >> mchan;
+    EXPECT_EQ(line, 7);
+    EXPECT_EQ(station, static_cast<int>(k) + 1);
+    EXPECT_EQ(x, 100.0 * static_cast<double>(k + 1));
+    EXPECT_EQ(mchan, kNch);
+    int pairs = 0;
+    double c = 0, z = 0;
+    while (in >> c >> z) ++pairs;
+    EXPECT_EQ(pairs, mchan);
+  }
+}
+
+// Sharpening is not in this engine yet: a run that asks for it stops at the
+// first station with the engine's code and says what to do, rather than
+// writing unsharpened sections as if they were sharpened.
+TEST(EndToEnd, SharpeningNotAvailableStopsWithAClearMessage) {
+  Par par;
+  par.ISHARP = 1;
+  const SurveyRun run(par, line_of(par, 7, {"100", "200"}));
+  EXPECT_NE(run.result.exit_code, 0);
+  EXPECT_TRUE(has_block(run.console, con({" **** Error detected: IERR = 902",
+                                          "    The sharpening asked for (ISHARP = 1)",
+                                          "    is not available in this version of the TarvAIR engine.",
+                                          "    Set ISHARP = 0 on the PAR file for unsharpened CDIs."})))
+      << run.result.out;
 }
 
 // A station flown below 1 m stops the run with IERR 501 and its position on

@@ -58,6 +58,7 @@ struct Par {
   double PERT = 0.5, TOL = 1e-4;
   int IINT = 10;
   double SIG1 = 0.5, SIG1MAX = 10;
+  int ISHARP = 0;
   int OutputFmt = 0;
   int IHC = 0;
   double RON = 200, ROFF = 20;
@@ -83,7 +84,7 @@ struct Par {
     rec(std::to_string(IINT));
     rec(num(SIG1) + " " + num(SIG1MAX));
     rec(num(PCERR) + " " + num(SDMIN) + " 1");
-    rec("0 0 " + std::to_string(OutputFmt));
+    rec(std::to_string(ISHARP) + " 0 " + std::to_string(OutputFmt));
     rec(std::to_string(IHC));
     rec(num(RON) + " " + num(ROFF));
     s += extra;
