@@ -68,8 +68,11 @@ bool Console::read_line(std::string& out) {
 
 void Console::pause() {
   prompt(" Press <Enter> to continue, or <ctrl-C> to stop ... ");
+  // Only an operator at a terminal is waited for: input from a file or a
+  // pipe (a batch run, a scheduler, a GUI wrapper) never holds a run up, even
+  // when the pipe is left open without data.
   std::string dummy;
-  if (!read_line(dummy)) std::fputc('\n', stdout);
+  if (!::isatty(STDIN_FILENO) || !read_line(dummy)) std::fputc('\n', stdout);
 }
 
 void Console::stop(std::string_view text) {

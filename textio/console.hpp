@@ -34,8 +34,9 @@ class Console {
   // at end of input.
   bool read_line(std::string& out);
 
-  // Waits for the user to press Enter; continues at end of input, so a run
-  // without a terminal never waits.
+  // Waits for the user to press Enter when standard input is a terminal;
+  // continues at once otherwise (and at end of input), so a run without a
+  // terminal never waits.
   void pause();
 
   // Stops the run: writes `text` (unless blank) and ends the process with a

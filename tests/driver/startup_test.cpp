@@ -89,6 +89,21 @@ TEST(EngineLibrary, AnotherInterfaceVersionIsRefusedBeforeAnyFileIsRead) {
   EXPECT_EQ(r.out.find("Using PARAMETER FILE"), std::string::npos);
 }
 
+// A run whose standard input is an open pipe with no data (a scheduler or a
+// GUI wrapper) is not a terminal: its pauses must not hold it up. The empty
+// data file makes pass 1 pause; the run must still end by itself.
+TEST(Pauses, OpenInputWithoutTerminalNeverWaits) {
+  RunFolder f;
+  RunOptions o;
+  o.cwd = f.dir.path();
+  o.keep_stdin_open = true;
+  o.timeout_seconds = 20;
+  const RunResult r = testsupport::run_tarvair({"RUN.PAR"}, o);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find(kPause), std::string::npos);
+  EXPECT_NE(r.out.find("seconds ELAPSED time."), std::string::npos);
+}
+
 TEST(Banner, LayoutVersionsAndRunSummary) {
   EXPECT_EQ(reference_line(500, 7), "                    ref: 500   7");
   EXPECT_EQ(reference_line(500, 12345), "                    ref: 500****");

@@ -109,7 +109,11 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   size_t in_off = 0;
   int in_fd = in_pipe[1];
   signal(SIGPIPE, SIG_IGN);
-  if (opt.stdin_text.empty()) {
+  int held_fd = -1;  // standard input held open without data
+  if (opt.keep_stdin_open) {
+    held_fd = in_fd;
+    in_fd = -1;
+  } else if (opt.stdin_text.empty()) {
     close(in_fd);
     in_fd = -1;
   }
@@ -150,6 +154,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     }
   }
   if (in_fd >= 0) close(in_fd);
+  if (held_fd >= 0) close(held_fd);
   if (out_fd >= 0) close(out_fd);
   if (err_fd >= 0) close(err_fd);
   int status = 0;

@@ -38,6 +38,7 @@ struct RunOptions {
   std::string stdin_text;            // given on standard input, then EOF
   std::vector<std::string> env;      // extra NAME=value entries
   int timeout_seconds = 120;         // the child is killed after this
+  bool keep_stdin_open = false;      // hold standard input open (no data, no EOF) until the child ends
 };
 
 // Runs `program` with `args` and waits for it.
