@@ -359,19 +359,19 @@ void data_pass2(RunState& rs) {
   int32_t ILINE = cfg.col_line(), IX = cfg.col_x(), IY = cfg.col_y(), NVAR = cfg.NVAR, NSKIP = cfg.NSKIP;
 
   for (;;) {
-    // 1. Decimation (not before the first station).
+    // Decimation (not before the first station).
     if (decimate && cfg.NSKIP > 0 && skip_station_records(data, st, cfg.NSKIP) < cfg.NSKIP) break;
     decimate = true;
-    // 2. The next record.
+    // The next record.
     const RecordKind kind = read_station_record(data, st, cfg);
     if (kind == RecordKind::EndOfFile) break;
     if (kind == RecordKind::Skipped) continue;
-    // 3, 4. Station values and selection.
+    // Station values and selection.
     const int32_t LINE = st.LINE;
     const double xraw = st.X, yraw = st.Y;
     if (!selected(cfg, LINE, xraw, yraw)) continue;
 
-    // 5. First station of the run or of a new flightline: look ahead at the
+    // First station of the run or of a new flightline: look ahead at the
     // next station for the flight direction.
     if (first_station || LINE != current_line) {
       // The last progress line of the previous flightline goes before any
@@ -396,37 +396,37 @@ void data_pass2(RunState& rs) {
       ++overall;
     }
 
-    // 6. Constant altitude: the engine works at its ALT0 argument (which the
+    // Constant altitude: the engine works at its ALT0 argument (which the
     // altitude mode updates), the outputs carry the measured altitude (kept
     // in single precision).
     const float alt_measured = static_cast<float>(st.value(cfg.col_alt()));
     e.ALT = cfg.constant_altitude == 1 ? e.ALT0 : st.value(cfg.col_alt());
-    // 7. Optional columns.
+    // Optional columns.
     if (cfg.ITXRL() > 0) txrl = st.value(cfg.ITXRL());
     if (cfg.IOFFX() > 0) X0 = st.value(cfg.IOFFX());
     if (cfg.IOFFZ() > 0) e.DEL0 = st.value(cfg.IOFFZ());
     if (cfg.ITxCrnt() > 0) txcurrent = st.value(cfg.ITxCrnt());
-    // 8. Channel data.
+    // Channel data.
     fill_channels(cfg, st, e);
-    // 9, 10. Position lag and rotation.
+    // Position lag and rotation.
     const XY pos = positions.correct(XY{xraw, yraw}, X0);
     e.X = pos.x;
     e.Y = pos.y;
     e.LINE = LINE;
-    // 11.
+    // The engine only ever sets IERR: it is cleared before every call.
     e.IERR = 0;
     if (cfg.IPRINT == 1) {
       rs.files.listing.blank();
       rs.files.listing.say("X=", e.X, "  Y=", e.Y, "  DIST=", e.DIST);
       rs.files.listing.say("LINE=", LINE, "  X=", e.X, "  Y=", e.Y);
     }
-    // 12, 13. Moment ratio, packed values, the call.
+    // Moment ratio, packed values, the call.
     e.ValsMisc1[0] = cfg.ITxCrnt() > 0 ? kPi * X0 * X0 * txcurrent / std::fabs(cfg.TXMOMi) : 1.0;
     e.ValsMisc1[34] = kCallerKey;
     e.R = std::fabs(X0);
     const double alt_in = e.ALT;
     call_engine(e);
-    // 14. Unpack; distance along the line on the raw positions.
+    // Unpack; distance along the line on the raw positions.
     e.ValsMisc1[3] = static_cast<double>(packed_int(e.ValsMisc1[3]));
     e.ValsMisc1[4] = static_cast<double>(packed_int(e.ValsMisc1[4]));
     e.ValsMisc1[5] = static_cast<double>(packed_int(e.ValsMisc1[5]));
@@ -434,24 +434,24 @@ void data_pass2(RunState& rs) {
       const double dx = xraw - line_x0, dy = yraw - line_y0;
       e.DIST = std::sqrt(dx * dx + dy * dy);
     }
-    // 15. Progress.
+    // Progress.
     progress_line(LINE, e.DIST, ps.p1.maxdist(line_counter), in_line, line_counter, ps.p1.line_count);
-    // 16. Optimal moment.
+    // Optimal moment.
     if (cfg.TXMOMi < 0 && !is_dummy(e.ValsMisc1[1])) {
       moment_sum += e.ValsMisc1[1];
       ++moment_count;
     }
-    // 17. Height-corrected data, while IHC is 1: the engine turns it off in
+    // Height-corrected data, while IHC is 1: the engine turns it off in
     // moment mode, and DB then holds no height-corrected amplitudes. A
     // station the engine failed on has none either: it is left out rather
-    // than written with whatever DB holds (the run stops at step 19 anyway).
+    // than written with whatever DB holds (the run stops just below anyway).
     if (ps.hc.is_open() && e.IHC == 1 && e.IERR == 0)
       ps.hc.write(LINE, e.X, e.Y, e.ALT0, std::span<const double>(e.DB, static_cast<size_t>(cfg.NCH)), txrl);
-    // 18.
+    // Offsets from data columns: the geometry is recomputed for the next station.
     if (offsets_from_data) e.ISTART = 2;
-    // 19.
+    // Any engine error ends the run.
     if (e.IERR != 0) engine_error(rs, e.X, e.Y, alt_in);
-    // 20. The rows of this station.
+    // The rows of this station.
     if (cfg.constant_altitude == 1) e.ALT = static_cast<double>(alt_measured);
     cdi->line = LINE;
     cdi->station = in_line;
