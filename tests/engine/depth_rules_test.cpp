@@ -35,9 +35,7 @@ TEST(DepthRules, StepResponseIsDiffusionDepthOverRootTwo) {
   const Depth d = channel_depth(input(1, 1, 0.0, 0.01, 1e-3), nullptr);
   ASSERT_EQ(d.outcome, DepthOutcome::kDepth);
   EXPECT_NEAR(d.z, 199.5, 0.05);
-  const double tbar = 1e-3 / (0.01 * kMU0 * 900.0);
-  EXPECT_NEAR(tbar, 88.42, 0.005);
-  EXPECT_DOUBLE_EQ(d.z, std::sqrt(tbar) * 30.0 / std::sqrt(2.0));
+  EXPECT_DOUBLE_EQ(d.z, std::sqrt(1e-3 / (0.01 * kMU0 * 900.0)) * 30.0 / std::sqrt(2.0));
 }
 
 TEST(DepthRules, ChannelTimeShiftsBySystemType) {

@@ -101,22 +101,15 @@ TEST(KeptRecord, StartOfCall) {
   EXPECT_EQ(kr.Q[0], 0.0);
 }
 
+// The delay units and the per-channel errors of the first call are checked
+// through the engine entry (engine_entry_test.cpp); here the constants and
+// the thin-sheet switch.
 EngineArgBlock first_call_block() {
   EngineArgBlock b;
   b.NCH = 3;
   b.R = 12.0;
-  b.ROFF = 5.0;
-  b.RON = 200.0;
-  b.SDMIN0 = -0.3;
-  b.PCERR0 = 4.0;
   b.SIG1 = 0.02;
   b.SIG1MAX = 3.0;
-  b.CONDY[0] = -1;
-  b.Z[0] = -1;
-  b.CONDY[1] = 5;
-  b.Z[1] = 0.2;
-  b.CONDY[2] = -0.4;  // not below -0.5: its own values
-  b.Z[2] = 7.0;
   b.ValsMisc1[34] = kCallerKey;
   b.ISTART = 0;
   return b;
@@ -135,15 +128,6 @@ TEST(KeptRecord, FirstCallSetup) {
     EXPECT_NEAR(kr.MU0, 1.25663706144e-06, 1e-17);
     EXPECT_EQ(kr.R2, 144.0);
     EXPECT_EQ(kr.MUR2, kr.MU0 * 144.0);
-    EXPECT_DOUBLE_EQ(b.ROFF, 5e-6);
-    EXPECT_DOUBLE_EQ(b.RON, 2e-4);
-    EXPECT_EQ(b.SDMIN0, 0.3);
-    EXPECT_EQ(kr.PCERR[0], 4.0);
-    EXPECT_EQ(kr.SDMIN[0], 0.3);
-    EXPECT_EQ(kr.PCERR[1], 5.0);
-    EXPECT_EQ(kr.SDMIN[1], 0.2);
-    EXPECT_EQ(kr.PCERR[2], -0.4);
-    EXPECT_EQ(kr.SDMIN[2], 7.0);
     EXPECT_DOUBLE_EQ(kr.SIGSURF, 20.0);
     EXPECT_DOUBLE_EQ(kr.SIGMAX, 3000.0);
     EXPECT_EQ(kr.ITSHEET, mchan);

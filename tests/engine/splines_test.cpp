@@ -124,8 +124,7 @@ TEST(Splines, FirstIndexLeavesEarlierKnotsAlone) {
   std::vector<double> x = {0.0, 1.0, 2.0, 3.0, 4.0}, y = {5.0, 0.0, 1.0, 4.0, 9.0};
   std::vector<double> c(15, -99.0), w(15);
   DSPLN(2, 5, x.data(), y.data(), c.data(), w.data());
-  EXPECT_EQ(c[0], -99.0);
-  EXPECT_EQ(c[2], -99.0);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(c[k], -99.0) << k;
   // Knots 2..5 lie on (x-1)^2: reproduced exactly.
   EXPECT_NEAR(DSPLE(2, 5, x.data(), y.data(), c.data(), 2.5), 2.25, 1e-12);
 }

@@ -252,15 +252,22 @@ TEST(HeightCorrection, AmplitudesAtTheReferenceAltitude) {
   }
 }
 
+// A station without data: every layer comes back as the dummy, whatever the
+// outputs held before the call (here the results of an earlier station).
 TEST(StationOutcomes, AllDummyStation) {
   StationFixture f;
   f.first_call();
+  for (int i = 0; i < kChannels; ++i) {
+    f.b.CONDY[i] = 50.0;
+    f.b.Z[i] = 12.5;
+  }
+  f.b.MCHAN = 7;
   f.call();
   ASSERT_EQ(f.b.IERR, 0);
   EXPECT_EQ(f.b.MCHAN, kChannels);
   for (int i = 0; i < kChannels; ++i) {
-    EXPECT_EQ(f.b.CONDY[i], kDummy);
-    EXPECT_EQ(f.b.Z[i], kDummy);
+    EXPECT_EQ(f.b.CONDY[i], kDummy) << "channel " << i + 1;
+    EXPECT_EQ(f.b.Z[i], kDummy) << "channel " << i + 1;
   }
 }
 
