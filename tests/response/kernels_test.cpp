@@ -190,9 +190,18 @@ TEST(HoistKernels, ThinSheetBranchesAndLargeArguments) {
     const double lim = 1e3 * (-0.5 + 2.0 / (sp * x) - 1.5 / (x * x) + 2.0 / (sp * x * x * x));
     EXPECT_NEAR(v, lim, 1e-9 * std::fabs(lim) + 1e3 / std::pow(x, 4)) << "x=" << x;
   }
-  // K1 likewise: finite at early time / high conductivity.
-  CBC_HOIST_VMD(2.0 * 50.0, 1.0, 0, v);
-  EXPECT_TRUE(std::isfinite(v));
+  // K1 likewise at early time / high conductivity: finite, and on its
+  // asymptote, with exp(x^2) erfc(x) (1e6 x^2 - 2.5e6 + 3e6/x^2) expanded as
+  // (1e6/sqrt(pi)) (x - 3/x + 5/x^3 - 5.25/x^5). The closed form divides its
+  // first term by the ten-digit SQPI, so the large terms x do not cancel
+  // exactly: they are kept here as written.
+  for (double x : {50.0, 500.0}) {
+    CBC_HOIST_VMD(2.0 * x, 1.0, 0, v);
+    ASSERT_TRUE(std::isfinite(v)) << "x=" << x;
+    const double series = 1e6 / std::sqrt(M_PI) * (x - 3 / x + 5 / std::pow(x, 3) - 5.25 / std::pow(x, 5));
+    const double lim = -((6e6 / x - 1e6 * x) / 1.772453851 + series - 3e6 / (x * x));
+    EXPECT_NEAR(v, lim, 1e-9 * std::fabs(lim) + 1e8 / std::pow(x, 7)) << "x=" << x;
+  }
 }
 
 TEST(NewtKernel, MatchesReferenceFieldAtOffset) {

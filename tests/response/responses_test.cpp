@@ -7,12 +7,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "response/responses.hpp"
 #include "support/support.hpp"
+#include "textio/format.hpp"
 
 namespace tarv {
 namespace {
@@ -97,7 +99,6 @@ TEST(Hoistem, PulseTrainAlternatesAndHalvesTheCount) {
     in.PERIOD = 2e-2;
     in.T0 = 2e-4;
     in.SIG = 0.05;
-    in.T0 = 2e-4;
     const double one = hoistem(in);
     ResponseInput later = in;
     later.T0 += in.PERIOD;
@@ -384,27 +385,54 @@ TEST(Newtem, DerivativeIsOnePercentForwardDifference) {
   EXPECT_NE(d, 0.0);
 }
 
+// The trace file is written in the working folder: the test works in a
+// temporary one and goes back to where it was whatever happens.
+struct WorkIn {
+  std::filesystem::path old = std::filesystem::current_path();
+  explicit WorkIn(const std::filesystem::path& p) { std::filesystem::current_path(p); }
+  ~WorkIn() { std::filesystem::current_path(old); }
+};
+
+// One line per difference pair (k = 1..5, j = 1, 2): I4 k, I4 j, I4 pulse,
+// then E16.7 the pair's time, its kernel term and its derivative term. The
+// turn-off pair (k = 1) is at T0 - ROFF and T0, the turn-on pairs step down
+// from PULSE + T0 + RON by RON/4.
 TEST(Newtem, TraceLinesGoToTheEngineTraceFile) {
   testsupport::TempDir dir;
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  double cdb = 0;
+  ResponseInput in = newtem_input();
   {
+    WorkIn here(dir.path());
     KeptRecord kr;
-    ResponseInput in = newtem_input();
     in.ALT = 30.0;
     in.IPRINT = 1;
-    newtem(kr, in);
+    cdb = newtem(kr, in);
     in.IPRINT = 0;
     newtem(kr, in);  // no further lines
   }  // the record closes the file
-  std::filesystem::current_path(old);
   const auto lines = testsupport::read_lines(dir / kEngineTraceFile);
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[0], " SIG= 0.1  (S/m)   ALT= 30  (m)");
   EXPECT_EQ(lines[1], " LMODE= 2   IONE(LMODE)= -1");
-  // Ten pair lines: k = 1..5, j = 1, 2.
-  EXPECT_EQ(lines[2].substr(0, 12), "   1   1   1");
-  EXPECT_EQ(lines[11].substr(0, 12), "   5   2   1");
+  const std::regex e167("^ *-?0\\.[0-9]{7}E[-+][0-9]{2}$");
+  double term[2] = {0, 0};
+  for (int k = 1; k <= 5; ++k) {
+    for (int j = 1; j <= 2; ++j) {
+      const std::string& l = lines[static_cast<size_t>(2 * k + j - 1)];
+      SCOPED_TRACE(l);
+      ASSERT_EQ(l.size(), 60u);
+      std::string head = textio::fmt_I(k, 4) + textio::fmt_I(j, 4) + textio::fmt_I(1, 4);
+      const double t = k == 1 ? in.T0 - in.ROFF * (j == 1 ? 1 : 0)
+                              : in.PULSE + in.T0 + in.RON * (1.0 - (k - 2) / 4.0) - (j - 1) * in.RON / 4.0;
+      EXPECT_EQ(l.substr(0, 28), head + textio::fmt_E(t, 16, 7));
+      EXPECT_TRUE(std::regex_match(l.substr(28, 16), e167));
+      EXPECT_TRUE(std::regex_match(l.substr(44, 16), e167));
+      if (k == 1) term[j - 1] = std::stod(l.substr(28, 16));
+    }
+  }
+  // The turn-on pairs a second later add nothing visible: the response is
+  // the turn-off pair's difference.
+  EXPECT_NEAR(cdb, term[0] - term[1], 1e-6 * std::fabs(cdb));
 }
 
 }  // namespace
