@@ -285,10 +285,15 @@ TEST(CdiStationRecords, AllOutputsForOneStation) {
 
   // Every data line has the full record width.
   for (const auto& l : data_lines(read_lines(dir / "SURVEY.CDI"))) EXPECT_EQ(l.size(), 111u);
-  EXPECT_EQ(row1.size(), 101u);
+  for (const auto& l : data_lines(read_lines(dir / "SURVEY_1020.xyz"))) {
+    if (l.rfind("Line", 0) != 0) {
+      EXPECT_EQ(l.size(), 101u) << l;
+    }
+  }
 }
 
-// Each output has its own switch: with one selected, only that file appears.
+// Each output has its own switch: with one selected, only that file appears,
+// and it is the same file, line for line, as when all four are written.
 TEST(CdiStationRecords, EachOutputAlone) {
   struct Case {
     CdiOutputs::Selection sel;
@@ -299,19 +304,24 @@ TEST(CdiStationRecords, EachOutputAlone) {
       {{false, false, true, false}, "SURVEY_line_channel.DAT"},
       {{false, false, false, true}, "SURVEY_array.DAT"},
   };
+  auto write = [](const TempDir& dir, CdiOutputs::Selection sel) {
+    CdiOutputs out;
+    out.open(make_info(dir, 3), sel);
+    out.start_line(1020);
+    out.write_station(sample_station());
+  };
+  TempDir all;
+  write(all, all_outputs());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     TempDir dir;
-    {
-      CdiOutputs out;
-      out.open(make_info(dir, 3), c.sel);
-      out.start_line(1020);
-      out.write_station(sample_station());
-    }
+    write(dir, c.sel);
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{c.file});
-    EXPECT_FALSE(data_lines(read_lines(dir / c.file)).empty());
+    const auto lines = read_lines(dir / c.file);
+    EXPECT_FALSE(data_lines(lines).empty());
+    EXPECT_EQ(lines, read_lines(all / c.file));
   }
 }
 
