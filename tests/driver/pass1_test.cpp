@@ -41,8 +41,9 @@ struct Pass1Fixture : ::testing::Test {
     cfg.XMIN = cfg.YMIN = -1e9;
     cfg.XMAX = cfg.YMAX = 1e9;
   }
-  Pass1Result run(const std::string& text) {
-    st = SurveyState{};
+  // Data pass 1 over `text`; a fresh survey state unless `same_run`.
+  Pass1Result run(const std::string& text, bool same_run = false) {
+    if (!same_run) st = SurveyState{};
     EXPECT_TRUE(data.open(dir.write("survey.dat", text).string()));
     CaptureStdout cap;
     Pass1Result r = data_pass1(cfg, data, st, ISTART);
@@ -183,8 +184,14 @@ TEST_F(Pass1Fixture, SlashBeyondColumnOne) {
                                          "      Skipping such record(s) to avoid errors.", "", kPause};
   EXPECT_TRUE(has_block(out, warn));
   EXPECT_EQ(std::count(out.begin(), out.end(), " >>>>[1] WARNING."), 1);
-  // In a later run of the pass the warning is not repeated (once per run).
-  EXPECT_TRUE(st.slash_warning_given);
+  // The warning is given once per run: a pass later in the same run leaves
+  // such records out without it.
+  const std::string cut = "100 0 0 0\n / values cut short\n100 3 4 0\n";
+  for (bool same_run : {false, true}) {
+    const auto r2 = run(cut, same_run);
+    EXPECT_EQ(r2.MAXDIST, (std::vector<float>{5})) << same_run;
+    EXPECT_EQ(std::count(out.begin(), out.end(), " >>>>[1] WARNING."), same_run ? 0 : 1) << same_run;
+  }
 }
 
 TEST_F(Pass1Fixture, ColonsInTheFirstSearchGiveTheColonBlock) {
