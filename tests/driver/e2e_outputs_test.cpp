@@ -189,12 +189,13 @@ void check_outputs(const SurveyRun& run, const Par& par, const std::vector<Expec
       SCOPED_TRACE("per-flightline file of line " + std::to_string(l));
       const auto f = run.lines(stem_file("_" + std::to_string(l) + ".xyz"));
       size_t i = 0;
-      expect_par_copy_header(f, "/ CDI data for flightline " + std::to_string(l), par, i);
+      ASSERT_NO_FATAL_FAILURE(expect_par_copy_header(f, "/ CDI data for flightline " + std::to_string(l), par, i));
       const std::vector<std::string> tail{
           "/ The format of this file is consistent with Geosoft XYZ.",
           "/ \"Line\" headers refer to STATIONS on the current flightline.", "/ Data columns are;",
           "/ Distance  Depth  Conduct_mS_per_m  RL        East       North    Time_usec    TxAlt     TxRL IterCS",
           "/        X      Y  Conduct_mS_per_m  RL        East       North    Time_usec    TxAlt     TxRL IterCS"};
+      ASSERT_LE(i + tail.size(), f.size());
       for (const auto& t : tail) EXPECT_EQ(f[i++], t);
       for (size_t k = 0; k < expect.size(); ++k) {
         if (expect[k].line != l) continue;
@@ -219,7 +220,7 @@ void check_outputs(const SurveyRun& run, const Par& par, const std::vector<Expec
     SCOPED_TRACE("_line_channel.DAT");
     const auto f = run.lines(stem_file("_line_channel.DAT"));
     size_t i = 0;
-    expect_par_copy_header(f, "/ CDI data for all selected flightlines.", par, i);
+    ASSERT_NO_FATAL_FAILURE(expect_par_copy_header(f, "/ CDI data for all selected flightlines.", par, i));
     const std::vector<std::string> tail{
         "/ The format of this file is consistent with Geosoft XYZ.",
         "/ \"Line\" headers refer to STATIONS on the current flightline - but in this file they are COMMENTED "
@@ -229,6 +230,7 @@ void check_outputs(const SurveyRun& run, const Par& par, const std::vector<Expec
         "IterCS",
         "/     Line         X      Y  Conduct_mS_per_m  RL        East       North    Time_usec    TxAlt     TxRL "
         "IterCS"};
+    ASSERT_LE(i + tail.size(), f.size());
     for (const auto& t : tail) EXPECT_EQ(f[i++], t);
     for (size_t k = 0; k < expect.size(); ++k) {
       ASSERT_LT(i, f.size());
@@ -252,7 +254,8 @@ void check_outputs(const SurveyRun& run, const Par& par, const std::vector<Expec
     SCOPED_TRACE("_array.DAT");
     const auto f = run.lines(stem_file("_array.DAT"));
     size_t i = 0;
-    expect_par_copy_header(f, "/ CDI data for all selected flightlines.", par, i);
+    ASSERT_NO_FATAL_FAILURE(expect_par_copy_header(f, "/ CDI data for all selected flightlines.", par, i));
+    ASSERT_LE(i + 4, f.size());
     EXPECT_EQ(f[i++],
               "/ The format of this file is consistent with importing into a Geosoft ARRAY CHANNEL database. "
               "Import as type ASCII.");

@@ -452,6 +452,7 @@ TEST(ParListing, EchoOfTheBaseFile) {
       "  ISHARP = 0  ITSHEET = 0",
   };
   EXPECT_EQ(e.listing, want);
+  ASSERT_FALSE(e.console.empty());
   EXPECT_EQ(e.console.back(), "");  // no pause: the name came from the command line
 
   // CRLF line ends read exactly as LF.

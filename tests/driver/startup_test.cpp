@@ -112,7 +112,7 @@ TEST(Banner, LayoutVersionsAndRunSummary) {
   const RunResult r = f.run({"RUN.PAR"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
   const auto lines = r.lines();
-  ASSERT_GE(lines.size(), 16u);
+  ASSERT_GE(lines.size(), 18u) << r.out;
   const std::vector<std::string> head(lines.begin(), lines.begin() + 16);
   EXPECT_EQ(head,
             (std::vector<std::string>{
@@ -231,9 +231,11 @@ TEST(CommandLine, UnusableParArgumentFallsBackToThePrompt) {
   // though its file was not used; an over-long one counts as not read.
   RunFolder f;
   const auto lines = f.run({"RUNPAR"}, "RUN.PAR\n").lines();
+  ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.back(), "");
   EXPECT_NE(lines[lines.size() - 2], kPause);
   const auto long_arg = f.run({std::string(201, 'A') + ".PAR"}, "RUN.PAR\n").lines();
+  ASSERT_FALSE(long_arg.empty());
   EXPECT_EQ(long_arg.back(), kPause);
 }
 
@@ -271,6 +273,7 @@ TEST(ParPrompt, AnswersAndRetries) {
     const RunResult r = f.run({}, c.input);
     EXPECT_EQ(r.exit_code, 0) << r.out;
     const auto lines = r.lines();
+    ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(has_block(lines, c.expect)) << r.out;
     EXPECT_TRUE(f.exists(c.listing));
     EXPECT_EQ(f.exists("RUN.OUT"), std::string(c.listing) == "RUN.OUT");
