@@ -3,6 +3,9 @@
 // receiver window, summed over the pulse train.
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "response/responses.hpp"
 
@@ -36,21 +39,48 @@ ResponseInput response_input(const KeptRecord& kr, const EngineArgs& a) {
 
 namespace {
 
-// Kernel value of the half-space at time t and conductivity f*SIG (f = 1, or
-// 1.01 for the derivative): K1 for IDAT = -1 (dB/dt data), K2 with TSCALE = t
-// otherwise (B data). The argument is x = 0.5*ZR*R*sqrt(MU0*f*SIG/t), formed
-// left to right: the kernels form 0.5*X1*X2, so X1 = ZR*R and X2 = the root
-// give exactly ((0.5*ZR)*R)*root (halving is exact).
-inline double halfspace_kernel(const ResponseInput& in, double t, double f) {
-  double v;
-  const double root = std::sqrt(in.MU0 * f * in.SIG / t);
+// Points of the pulse train evaluated together: the divisions and square
+// roots of a block of points are independent of each other and run side by
+// side, ahead of the exp and erfc calls.
+constexpr int kBlock = 64;
+
+// sqrt(a / t[i]) for i < n, in pairs where the target has SSE2 (the packed
+// division and square root round exactly as the scalar ones).
+void roots(double a, const double* t, int n, double* out) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128d va = _mm_set1_pd(a);
+  for (; i + 2 <= n; i += 2)
+    _mm_storeu_pd(out + i, _mm_sqrt_pd(_mm_div_pd(va, _mm_loadu_pd(t + i))));
+#endif
+  for (; i < n; ++i) out[i] = std::sqrt(a / t[i]);
+}
+
+// Half-space kernel values at the n times t, conductivity f*SIG: K1 for
+// IDAT = -1 (dB/dt data), K2 with TSCALE = t otherwise (B data). The argument
+// is x = 0.5*ZR*R*sqrt(MU0*f*SIG/t), formed left to right: the kernels form
+// 0.5*X1*X2, so X1 = ZR*R and X2 = the root give exactly ((0.5*ZR)*R)*root
+// (halving is exact).
+void halfspace_kernels(const ResponseInput& in, double f, const double* t, int n,
+                       double* V) {
+  double root[kBlock];
+  roots(in.MU0 * f * in.SIG, t, n, root);
   const double zr_r = in.ZR * in.R;
-  if (in.IDAT == -1) {
-    CBC_HOIST_VMD(zr_r, root, 0, v);
-  } else {
-    CBC_HOIST_B_VMD(zr_r, root, t, v);
+  if (in.IDAT != -1) {
+    for (int i = 0; i < n; ++i) CBC_HOIST_B_VMD(zr_r, root[i], t[i], V[i]);
+    return;
   }
-  return v;
+  const double hx = 0.5 * zr_r;
+  double x[kBlock], rational[kBlock], factor[kBlock], tail[kBlock];
+  for (int i = 0; i < n; ++i) x[i] = hx * root[i];
+  for (int i = 0; i < n; ++i) {
+    const double x2 = x[i] * x[i];
+    rational[i] = k1_rational(x[i]);
+    factor[i] = k1_factor(x2);
+    tail[i] = k1_tail(x2);
+  }
+  for (int i = 0; i < n; ++i)
+    V[i] = k1_combine(rational[i], exp2_erfc(x[i]), factor[i], tail[i]);
 }
 
 }  // namespace
@@ -83,36 +113,71 @@ void HOISTEM(const ResponseInput& in, Vec1 CDB, Vec1 CDDB, int& NFIRST,
   const double sign1 = in.IONE[0];
   const double ZR2 = in.ZR / 2.0;
 
+  // Twelve rows of pulse-train points: edge k, end j of the ramp, sample m
+  // (start, middle, end of the ramp step). Row r = (2k + j - 1)*3 + m - 1
+  // starts at trow[r] and advances by PERIOD before each pulse pair (the
+  // half-space blocks advance trow itself; the thin sheet a copy).
+  constexpr int kRows = 12;
+  double trow[kRows];
   for (int k = 0; k < 2; ++k) {
     double base = T1[k] - SDEL[k] / 2.0 - TSTEP[k];
     for (int j = 1; j <= 2; ++j) {
+      base = base + TSTEP[k];
+      for (int m = 1; m <= 3; ++m)
+        trow[(2 * k + j - 1) * 3 + m - 1] = base + (m - 1) * SDEL[k] / 2.0 - in.PERIOD;
+    }
+  }
+
+  // Half-space kernel values are evaluated a block of points at a time, in
+  // row order, as the sums below reach them; each is a function of its time
+  // alone, and the sums take them in the order of the pulse train.
+  const bool halfspace = in.ITSHEET != 1;
+  const int npoints = npairs > 0 ? kRows * npairs : 0;
+  double V[kBlock], V1[kBlock];
+  int block_start = 0, block_end = 0;
+  auto evaluate_block = [&](int n0) {
+    const int n = std::min(kBlock, npoints - n0);
+    double t[kBlock];
+    for (int i = 0; i < n; ++i) {
+      const int r = (n0 + i) / npairs;
+      trow[r] = trow[r] + in.PERIOD;
+      t[i] = trow[r];
+    }
+    halfspace_kernels(in, 1.0, t, n, V);
+    halfspace_kernels(in, 1.01, t, n, V1);
+    block_start = n0;
+    block_end = n0 + n;
+  };
+
+  int point = 0;
+  for (int k = 0; k < 2; ++k) {
+    for (int j = 1; j <= 2; ++j) {
       const double s = (j == 1) ? 1.0 : -1.0;
       double SCR = 0.0, DSCR = 0.0;
-      base = base + TSTEP[k];
       for (int m = 1; m <= 3; ++m) {
         const double weight = (m == 2) ? s / 2.0 : s / 4.0;
-        double t = base + (m - 1) * SDEL[k] / 2.0 - in.PERIOD;
+        double t = trow[(2 * k + j - 1) * 3 + m - 1];
         double sum = 0.0, dsum = 0.0;
         double q = 1.0;
-        for (int p = 1; p <= npairs; ++p) {
-          t = t + in.PERIOD;
+        for (int p = 1; p <= npairs; ++p, ++point) {
           double term, dterm;
-          if (in.ITSHEET == 1) {
+          if (!halfspace) {
+            t = t + in.PERIOD;
             const double d = t / (in.MU0 * in.R * in.CSCALE * in.SIG);
-            double V;
+            double Vt;
             if (in.IDAT == -1) {
               const double c = ZR2 + d;
-              V = 1.0 / (c * c * c);
+              Vt = 1.0 / (c * c * c);
             } else {
-              CBC_HOIST_B_VMD(in.ZR, d, t, V);
+              CBC_HOIST_B_VMD(in.ZR, d, t, Vt);
             }
-            term = V * in.TSCALE_THIN * sign1 * q * TFACT[k];
+            term = Vt * in.TSCALE_THIN * sign1 * q * TFACT[k];
             dterm = 3.0 * d * term / ((ZR2 + d) * in.CSCALE);
           } else {
-            const double V = halfspace_kernel(in, t, 1.0);
-            term = V * in.RSCALE * sign1 * q * TFACT[k];
-            const double V1 = halfspace_kernel(in, t, 1.01);
-            dterm = (V1 * in.RSCALE * sign1 * q * TFACT[k] - term) * 100.0 / in.SIG;
+            if (point >= block_end) evaluate_block(point);
+            const int i = point - block_start;
+            term = V[i] * in.RSCALE * sign1 * q * TFACT[k];
+            dterm = (V1[i] * in.RSCALE * sign1 * q * TFACT[k] - term) * 100.0 / in.SIG;
           }
           sum += term;
           dsum += dterm;

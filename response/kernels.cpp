@@ -9,19 +9,6 @@ namespace tarv {
 
 namespace {
 
-// Beyond this x^2, exp(x^2) overflows a double (exp(709.78) is the limit):
-// there the product exp(x^2)*erfc(x) is taken as the scaled complementary
-// error function instead, which is the same quantity and stays finite.
-constexpr double kExpSquareLimit = 709.0;
-
-// exp(x^2)*erfc(x) as the closed forms write it: the literal product while
-// exp(x^2) is finite, the scaled function beyond.
-inline double exp2_erfc(double x) {
-  const double x2 = x * x;
-  if (x > 0.0 && x2 > kExpSquareLimit) return erfcx_scaled(x);
-  return std::exp(x2) * std::erfc(x);
-}
-
 // Filter abscissae lambda(i), i = 1..283, each obtained from its neighbour
 // toward index 116 by one multiplication with exp(0.2) or exp(-0.2).
 struct LambdaTable {
@@ -81,8 +68,7 @@ void CBC_HOIST_VMD(double X1, double X2, int IFLAG, double& OUT) {
   }
   const double x = 0.5 * X1 * X2;
   const double x2 = x * x;
-  OUT = -((6e6 / x - 1e6 * x) / kSQPI + exp2_erfc(x) * (1e6 * x2 - 2.5e6 + 3e6 / x2) -
-          3e6 / x2);
+  OUT = k1_combine(k1_rational(x), exp2_erfc(x), k1_factor(x2), k1_tail(x2));
 }
 
 void CBC_HOIST_B_VMD(double X1, double X2, double TSCALE, double& OUT) {

@@ -6,6 +6,8 @@
 // no side effects other than their result; they allocate nothing.
 #pragma once
 
+#include <cmath>
+
 #include "engine/engine_args.hpp"
 #include "engine/kept_record.hpp"
 
@@ -20,6 +22,35 @@ constexpr double kMU0_NEWTEM = 1.2566370614359173e-6;
 //   OUT = -((6e6/x - 1e6 x)/SQPI + exp(x^2)erfc(x)(1e6 x^2 - 2.5e6 + 3e6/x^2) - 3e6/x^2).
 // IFLAG != 0: thin sheet, OUT = 1/(X1 + 0.5 X2)^3.
 void CBC_HOIST_VMD(double X1, double X2, int IFLAG, double& OUT);
+
+// K1 of the half-space at x, in its four parts, so that a whole pulse train
+// of arguments can be evaluated a stage at a time (the divisions of every
+// point first, then the transcendental factor):
+//   OUT = k1_combine(k1_rational(x), exp(x^2)erfc(x), k1_factor(x^2), k1_tail(x^2)).
+// The operations and their order are those of the closed form above.
+inline double k1_rational(double x) { return (6e6 / x - 1e6 * x) / kSQPI; }
+inline double k1_factor(double x2) { return 1e6 * x2 - 2.5e6 + 3e6 / x2; }
+inline double k1_tail(double x2) { return 3e6 / x2; }
+inline double k1_combine(double rational, double e2erfc, double factor, double tail) {
+  return -(rational + e2erfc * factor - tail);
+}
+
+// The scaled complementary error function exp(x^2)*erfc(x), accurate over
+// the whole real line and finite for large x.
+double erfcx_scaled(double x);
+
+// Beyond this x^2, exp(x^2) overflows a double (exp(709.78) is the limit):
+// there the product exp(x^2)*erfc(x) is taken as the scaled complementary
+// error function instead, which is the same quantity and stays finite.
+constexpr double kExpSquareLimit = 709.0;
+
+// exp(x^2)*erfc(x) as the closed forms write it: the literal product while
+// exp(x^2) is finite, the scaled function beyond.
+inline double exp2_erfc(double x) {
+  const double x2 = x * x;
+  if (x > 0.0 && x2 > kExpSquareLimit) return erfcx_scaled(x);
+  return std::exp(x2) * std::erfc(x);
+}
 
 // K2. x = 0.5*X1*X2, g = 1.5/x^2,
 //   OUT = 1e6 TSCALE (3/(SQPI x) - 0.5 - g + (g - 1) exp(x^2)erfc(x)).
@@ -37,10 +68,6 @@ void CBC_HOIST_B_VMD(double X1, double X2, double TSCALE, double& OUT);
 void CBC_NEWT(int LMODE, double P, double H, double SIG, double& OUT,
               double& W1, double& W2, double& W3, double DIVISOR, int ITHIN,
               int IVARIANT, HankelHeightCache* CACHE = nullptr);
-
-// The scaled complementary error function exp(x^2)*erfc(x), accurate over
-// the whole real line and finite for large x.
-double erfcx_scaled(double x);
 
 // Inputs of one forward-response evaluation (one channel, one trial
 // conductivity). response_input() fills the per-station fields from the kept
