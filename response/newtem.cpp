@@ -59,7 +59,10 @@ void NEWTEM(KeptRecord& kr, ResponseInput& in, Vec1 CDB, Vec1 CDDB,
   const bool trace = (in.IPRINT == 1);
   HankelHeightCache* cache = &kr.hankel_cache;
   const double q = 1.0;
-  for (int LMODE = lfirst; LMODE <= llast; ++LMODE) {
+  // Each component starts the sums afresh, so only the last one reaches
+  // CDB(1); the earlier ones are evaluated only for their trace lines.
+  const int lstart = trace ? lfirst : llast;
+  for (int LMODE = lstart; LMODE <= llast; ++LMODE) {
     const double sign = in.IONE[LMODE - 1];
     textio::OutFile* tf = trace ? trace_file(kr) : nullptr;
     if (tf) {
