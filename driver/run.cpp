@@ -1,31 +1,53 @@
 #include "driver/run.hpp"
 
+#include <exception>
 #include <memory>
 
 #include "driver/passes.hpp"
 #include "engine/tarv_air.h"
+#include "textio/console.hpp"
+#include "textio/fatal.hpp"
 
 namespace tarv {
 
-int run_tarvair(int argc, char** argv) {
-  // The run state holds the engine argument arrays: keep it off the stack.
-  auto rs = std::make_unique<RunState>();
-  rs->clock = start_clock();
+namespace {
+
+void run_stages(RunState& rs, int argc, char** argv) {
+  rs.clock = start_clock();
   // The argument block is zeroed on construction (arrays, IHC and NTXI 0).
-  TarvAir_Version(&rs->engine_version);
-  print_banner(rs->engine_version);
-  check_engine_version(rs->engine_version);
+  TarvAir_Version(&rs.engine_version);
+  print_banner(rs.engine_version);
+  check_engine_version(rs.engine_version);
 
-  rs->command_line = read_command_line(argc, argv);
-  const std::string PARFIL = choose_par_file(rs->command_line, rs->par);
-  rs->cfg = read_par_file(PARFIL, rs->par, rs->files);
+  rs.command_line = read_command_line(argc, argv);
+  const std::string PARFIL = choose_par_file(rs.command_line, rs.par);
+  rs.cfg = read_par_file(PARFIL, rs.par, rs.files);
 
-  setup_outputs(*rs);
-  data_pass1(*rs);
-  data_pass2(*rs);
+  setup_outputs(rs);
+  data_pass1(rs);
+  data_pass2(rs);
 
-  print_run_summary(rs->clock, rs->command_line.from_command_line);
-  return 0;
+  print_run_summary(rs.clock, rs.command_line.from_command_line);
+}
+
+}  // namespace
+
+int run_tarvair(int argc, char** argv) {
+  try {
+    // The run state holds the engine argument arrays: keep it off the stack.
+    // It owns every file of the run, so a fatal stop closes them all (what
+    // was written is kept) before the stop is reported.
+    auto rs = std::make_unique<RunState>();
+    run_stages(*rs, argc, argv);
+    return 0;
+  } catch (const textio::FatalStop& stop) {
+    textio::con().report(stop);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    textio::con().report(textio::FatalStop(
+        {"", " >>>>> ERROR: not enough memory to go on with the run."}, false, textio::kProgramAborted));
+    return 1;
+  }
 }
 
 }  // namespace tarv

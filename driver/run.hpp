@@ -26,8 +26,9 @@ struct RunState {
   std::shared_ptr<PassState> passes;  // data file, outputs, pass 1 results
 };
 
-// Runs tarvair with the process's command line; returns the exit status
-// (fatal errors end the process with a non-zero status before returning).
+// Runs tarvair with the process's command line and returns the exit status:
+// 0 after the run summary, 1 after a fatal stop (which this function reports;
+// nothing below it ends the process).
 int run_tarvair(int argc, char** argv);
 
 }  // namespace tarv

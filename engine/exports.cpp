@@ -6,9 +6,6 @@
 
 #include "engine/engine.hpp"
 
-#ifndef TARV_INTERFACE_VERSION_OVERRIDE
-#define TARV_INTERFACE_VERSION_OVERRIDE 500
-#endif
 
 namespace {
 tarv::KeptRecord& kept_record() {
@@ -18,7 +15,7 @@ tarv::KeptRecord& kept_record() {
 }  // namespace
 
 extern "C" void TarvAir_Version(int32_t* version) {
-  *version = TARV_INTERFACE_VERSION_OVERRIDE;
+  *version = tarv::kInterfaceVersion;
 }
 
 extern "C" void TARV_AIR(

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 
 namespace textio {
 
@@ -75,11 +74,14 @@ void Console::pause() {
   if (!::isatty(STDIN_FILENO) || !read_line(dummy)) std::fputc('\n', stdout);
 }
 
-void Console::stop(std::string_view text) {
+void Console::stop(std::string_view text) { throw FatalStop({}, false, std::string(text)); }
+
+void Console::report(const FatalStop& stop) {
+  for (const auto& l : stop.lines()) line(l);
+  if (stop.pause_first()) pause();
   flush_progress();
-  if (!trim(text).empty()) line(list(text));
+  if (!trim(stop.stop_text()).empty()) line(list(stop.stop_text()));
   std::fflush(stdout);
-  std::exit(1);
 }
 
 bool OutFile::open(const std::string& name, bool append) {

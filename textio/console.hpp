@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/fatal.hpp"
 #include "textio/format.hpp"
 
 namespace textio {
@@ -39,12 +40,21 @@ class Console {
   // terminal never waits.
   void pause();
 
-  // Stops the run: writes `text` (unless blank) and ends the process with a
-  // non-zero status. Open files written through OutFile are flushed.
+  // Stops the run: raises FatalStop with `text` as its stop text, for the
+  // message lines already written to the console. The run function catches
+  // it and ends the run with a non-zero status.
   [[noreturn]] void stop(std::string_view text = "");
+
+  // Writes a fatal stop as the run ends on it: its message lines, the pause
+  // when it asks for one, the progress line still held back, and the stop
+  // text (unless blank).
+  void report(const FatalStop& stop);
 
   bool is_terminal() const { return tty_; }
 
+  // The one console of the process. textio is a shared library, so the
+  // engine library and the console program write through this same object:
+  // an engine line never lands on an open progress line.
   static Console& get();
 
  private:

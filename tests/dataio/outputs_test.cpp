@@ -18,11 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "support/capture.hpp"
 #include "support/support.hpp"
+#include "textio/fatal.hpp"
 
 namespace tarv {
 namespace {
 
+using testsupport::CaptureStdout;
 using testsupport::read_lines;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
@@ -543,23 +546,21 @@ TEST(CdiParCopy, RecordsAreCutTrimmedAndKept) {
   EXPECT_FALSE(read_par_copy((dir / "missing.PAR").string(), recs));
 }
 
-TEST(CdiOutputsDeathTest, OutputThatCannotBeCreatedStopsTheRun) {
+TEST(CdiOutputsStop, OutputThatCannotBeCreatedStopsTheRun) {
   TempDir dir;
   CdiHeaderInfo h = make_info(dir, 3);
   h.stem = (dir.path() / "no_such_folder" / "SURVEY").string();
-  EXPECT_EXIT(
-      {
-        CdiOutputs out;
-        out.open(h, {false, false, false, true});
-      },
-      testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(
-      {
-        CdiOutputs out;
-        out.open(h, {false, true, false, false});
-        out.start_line(7);
-      },
-      testing::ExitedWithCode(1), "");
+  CaptureStdout cap;  // the messages are the console's
+  {
+    CdiOutputs out;
+    EXPECT_THROW(out.open(h, {false, false, false, true}), textio::FatalStop);
+  }
+  {
+    CdiOutputs out;
+    out.open(h, {false, true, false, false});
+    EXPECT_THROW(out.start_line(7), textio::FatalStop);
+  }
+  cap.finish();
   // The per-flightline file is only created at the first station of a line.
   CdiOutputs out;
   out.open(h, {false, true, false, false});

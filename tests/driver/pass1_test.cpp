@@ -213,20 +213,22 @@ TEST_F(Pass1Fixture, TooFewValuesStopsTheRun) {
   const std::string cut = "100 3" + std::string(5000 - 8, ' ') + " 4 0";  // the 0 is character 5001
   for (const std::string& rec : {std::string("100 3 4"), cut}) {
     const auto path = dir.write("survey.dat", "100 0 0 0\n" + rec + "\n100 6 8 0\n");
-    EXPECT_EXIT(
-        {
-          dup2(STDERR_FILENO, STDOUT_FILENO);  // the console, where the matcher sees it
-          data.open(path.string());
-          data_pass1(cfg, data, st, ISTART);
-          std::exit(0);
-        },
-        ::testing::ExitedWithCode(1),
-        " >>>>\\[2\\] ERROR reading data values\\.\n"
-        "      Not enough variables on data file record\\.\n"
-        "      Data file record number        = 2\n"
-        "      No\\. of values expected by \\.PAR = 4\n\n"
-        ".*\\*\\*\\*\\*\\* PROGRAM ABORTED \\*\\*\\*\\*\\*")
+    data.open(path.string());
+    CaptureStdout cap;
+    try {
+      data_pass1(cfg, data, st, ISTART);
+      ADD_FAILURE() << "no stop for a record of " << rec.size() << " characters";
+    } catch (const textio::FatalStop& stop) {
+      textio::con().report(stop);
+    }
+    const auto out = cap.lines();
+    EXPECT_TRUE(has_block(out, {" >>>>[2] ERROR reading data values.",
+                                "      Not enough variables on data file record.",
+                                "      Data file record number        = 2",
+                                "      No. of values expected by .PAR = 4", ""}))
         << rec.size();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), " ***** PROGRAM ABORTED *****");
   }
 }
 
