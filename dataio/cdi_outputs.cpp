@@ -1,12 +1,12 @@
 #include "dataio/cdi_outputs.hpp"
+#include "dataio/par_input.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "driver/run_config.hpp"
-#include "driver/startup.hpp"
+#include "dataio/run_config.hpp"
 #include "textio/format.hpp"
 
 namespace tarv {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dataio/ascii_reader.hpp"
-#include "driver/run_config.hpp"
+#include "dataio/run_config.hpp"
 
 namespace tarv {
 

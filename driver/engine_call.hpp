@@ -2,7 +2,7 @@
 // run configuration, and the call through the library's exported entry point.
 #pragma once
 
-#include "driver/run_config.hpp"
+#include "dataio/run_config.hpp"
 #include "engine/engine_args.hpp"
 
 namespace tarv {

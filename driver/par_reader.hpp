@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_config.hpp"
+#include "dataio/run_config.hpp"
 #include "driver/startup.hpp"
 #include "textio/console.hpp"
 

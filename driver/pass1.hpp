@@ -10,7 +10,7 @@
 
 #include "dataio/ascii_reader.hpp"
 #include "dataio/record_class.hpp"
-#include "driver/run_config.hpp"
+#include "dataio/run_config.hpp"
 
 namespace tarv {
 

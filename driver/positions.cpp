@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/run_config.hpp"
+#include "dataio/run_config.hpp"
 
 namespace tarv {
 

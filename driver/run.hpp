@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "driver/par_reader.hpp"
-#include "driver/run_config.hpp"
+#include "dataio/run_config.hpp"
 #include "driver/startup.hpp"
 #include "engine/engine_args.hpp"
 

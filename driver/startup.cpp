@@ -72,66 +72,6 @@ void check_engine_version(int32_t engine_version) {
   c.stop();
 }
 
-// ---------------------------------------------------------------- ParInput
-
-int ParInput::open(const std::string& name) {
-  close();
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) return errno != 0 ? errno : ENOENT;
-  struct stat st {};
-  if (::fstat(::fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    return EISDIR;
-  }
-  f_ = f;
-  name_ = name;
-  have_last_ = replay_ = false;
-  count_ = 0;
-  return 0;
-}
-
-void ParInput::close() {
-  if (f_) {
-    std::fclose(f_);
-    f_ = nullptr;
-  }
-}
-
-bool ParInput::next(std::string& rec) {
-  if (replay_) {
-    replay_ = false;
-    rec = last_;
-    return true;
-  }
-  if (!f_) return false;
-  rec.clear();
-  int c;
-  bool any = false;
-  bool cut = false;  // characters beyond the record length were read past
-  char lastc = 0;
-  while ((c = std::fgetc(f_)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    lastc = static_cast<char>(c);
-    if (rec.size() <= kRecordLength)
-      rec.push_back(lastc);
-    else
-      cut = true;
-  }
-  if (!any) return false;
-  // A carriage return that ends the line is part of the line end (CRLF).
-  if (lastc == '\r' && !cut && !rec.empty() && rec.back() == '\r') rec.pop_back();
-  if (rec.size() > kRecordLength) rec.resize(kRecordLength);
-  last_ = rec;
-  have_last_ = true;
-  ++count_;
-  return true;
-}
-
-void ParInput::back() {
-  if (have_last_) replay_ = true;
-}
-
 // ------------------------------------------------------------ command line
 
 namespace {

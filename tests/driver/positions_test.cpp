@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "driver/run_config.hpp"
+#include "dataio/run_config.hpp"
 
 namespace tarv {
 namespace {
