@@ -1,5 +1,6 @@
 #include "driver/run.hpp"
 
+#include <csignal>
 #include <exception>
 #include <memory>
 
@@ -33,6 +34,10 @@ void run_stages(RunState& rs, int argc, char** argv) {
 }  // namespace
 
 int run_tarvair(int argc, char** argv) {
+  // A file-size limit (ulimit -f) must not kill the run silently: with the
+  // signal ignored, a write past the limit fails and is reported as a write
+  // error of that output like a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     // The run state holds the engine argument arrays: keep it off the stack.
     // It owns every file of the run, so a fatal stop closes them all (what
