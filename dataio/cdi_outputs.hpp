@@ -27,7 +27,10 @@
 //      have negative conductivities writes only its "Line" header to the
 //      per-flightline and all-lines files, nothing to the run file, and a
 //      line of placeholders to the array file.
-// Close at the end of the run (or let the destructors do it).
+// Close at the end of the run (or let the destructors do it): every file is
+// written beside its final name and renamed over it when closed; a file
+// still open when a fatal stop unwinds the run is thrown away, so the
+// earlier file of that name stays (textio/safe_file.hpp).
 //
 // Formats (Fortran edit descriptors; a value too wide for its field is
 // written as asterisks filling the field):
