@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "dataio/cdi_outputs.hpp"
+#include "support/capture.hpp"
 #include "support/support.hpp"
 #include "textio/console.hpp"
 #include "textio/safe_file.hpp"
@@ -251,3 +253,96 @@ TEST(SafeOutput, FileIdentity) {
 
 }  // namespace
 }  // namespace textio
+
+namespace tarv {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::read_file;
+using testsupport::TempDir;
+
+CdiHeaderInfo info_in(const TempDir& d) {
+  CdiHeaderInfo h;
+  h.stem = (d / "SURVEY").string();
+  h.version = "v5.50d (Jul/2020) REL";
+  h.build_date = "Aug 05 2020";
+  h.build_time = "14:34:59";
+  h.run_date = "20240102";
+  h.run_time = "030405.678";
+  h.par_records = {"title"};
+  h.nch = 1;
+  h.inputs = {(d / "SURVEY.PAR").string(), (d / "DATA.XYZ").string()};
+  return h;
+}
+
+CdiStation one_row(int32_t line, int32_t station) {
+  CdiStation st;
+  st.line = line;
+  st.station = station;
+  st.nrows = 1;
+  st.z[0] = 10;
+  st.condy[0] = 50;
+  st.time[0] = 100;
+  return st;
+}
+
+// A fatal stop in the middle of the station loop (the file of a new line
+// cannot be created) throws away every CDI output of the run, the files of
+// the earlier lines set aside included: the earlier run's files stay.
+TEST(SafeCdiOutputs, StopThrowsAwayEveryOutputOfTheRun) {
+  TempDir d;
+  const std::vector<std::string> earlier = {"SURVEY.CDI", "SURVEY_1.xyz", "SURVEY_2.xyz",
+                                            "SURVEY_line_channel.DAT", "SURVEY_array.DAT"};
+  for (const auto& n : earlier) d.write(n, "earlier " + n + "\n");
+  fs::create_directory(d / "SURVEY_3.xyz");
+  testsupport::CaptureStdout cap;
+  try {
+    CdiOutputs out;
+    out.open(info_in(d), {true, true, true, true});
+    for (int32_t line : {1, 2, 1, 3}) {
+      out.start_line(line);
+      out.write_station(one_row(line, 1));
+    }
+    ADD_FAILURE() << "the file of line 3 cannot be created";
+  } catch (const textio::FatalStop& stop) {
+    EXPECT_EQ(stop.lines().at(1), " >>>>> ERROR: unable to create output file " + (d / "SURVEY_3.xyz").string());
+  }
+  cap.finish();
+  for (const auto& n : earlier) EXPECT_EQ(read_file(d / n), "earlier " + n + "\n") << n;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(d.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names.size(), earlier.size() + 1) << "no temporary file is left";
+}
+
+// An input named like a run-wide output stops the run before any output is
+// created; one named like a flightline file stops it at that line.
+TEST(SafeCdiOutputs, InputNamedLikeAnOutput) {
+  for (const char* name : {"SURVEY.CDI", "SURVEY_line_channel.DAT", "SURVEY_array.DAT"}) {
+    SCOPED_TRACE(name);
+    TempDir d;
+    d.write("DATA.XYZ", "1 2 3\n");
+    fs::create_hard_link(d / "DATA.XYZ", d / name);
+    CdiOutputs out;
+    EXPECT_THROW(out.open(info_in(d), {true, true, true, true}), textio::FatalStop);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(d.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(read_file(d / "DATA.XYZ"), "1 2 3\n");
+  }
+  TempDir d;
+  d.write("DATA.XYZ", "1 2 3\n");
+  fs::create_symlink("DATA.XYZ", d / "SURVEY_5.xyz");
+  CdiOutputs out;
+  out.open(info_in(d), {false, true, false, false});
+  out.start_line(4);
+  try {
+    out.start_line(5);
+    ADD_FAILURE() << "line 5 would replace the survey file";
+  } catch (const textio::FatalStop& stop) {
+    EXPECT_EQ(stop.lines().at(1), " >>>>> ERROR : The output file " + (d / "SURVEY_5.xyz").string());
+  }
+  EXPECT_EQ(read_file(d / "DATA.XYZ"), "1 2 3\n");
+}
+
+}  // namespace
+}  // namespace tarv
