@@ -55,13 +55,7 @@ void warn_and_pause(std::initializer_list<std::string_view> lines) {
 }
 
 // The same file, whether or not it exists yet.
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec1, ec2;
-  const fs::path pa = fs::weakly_canonical(fs::absolute(a, ec1), ec1);
-  const fs::path pb = fs::weakly_canonical(fs::absolute(b, ec2), ec2);
-  if (ec1 || ec2) return a == b;
-  return pa == pb;
-}
+bool same_file(const std::string& a, const std::string& b) { return textio::same_file(a, b); }
 
 // Opens an output file (status unknown). A name that would replace one of
 // the run's input files (the PAR file, the survey data file) or another

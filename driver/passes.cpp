@@ -129,7 +129,7 @@ void setup_outputs(RunState& rs) {
   // Height-corrected data.
   if (cfg.IHC == 1) {
     const std::span<const double> times(cfg.T_given.data(), static_cast<size_t>(cfg.NCH));
-    if (!ps.hc.open(cfg.stem, times, cfg.ITXRL() > 0))
+    if (!ps.hc.open(cfg.stem, times, cfg.ITXRL() > 0, {cfg.PARFIL, cfg.data_file}))
       abort_run({">>>>> ERROR: unable to create output file " + cfg.stem + "_height_corrected.dat"});
   } else if (cfg.IHC == -1) {
     abort_run({">>>>> ERROR: Height-corrected BDB output (IHC = -1) is not",
@@ -279,7 +279,11 @@ void end_of_data(RunState& rs, int32_t line_counter, double moment_sum, int32_t 
     c.blank();
   }
 
-  // Close every output and make sure what was written reached the disk.
+  // Close every output and make sure what was written reached the disk: an
+  // output is committed (renamed over its final name) only when all its
+  // writes succeeded; one whose writes failed is thrown away, so the earlier
+  // file of that name stays, and the run ends with the list of them. The
+  // listing and the diagnostic files are checked the same way.
   std::vector<std::string> failed;
   auto finish = [&](textio::OutFile& f) {
     if (f.is_open() && !f.close()) failed.push_back(f.name());
@@ -287,6 +291,9 @@ void end_of_data(RunState& rs, int32_t line_counter, double moment_sum, int32_t 
   finish(ps.hc.file());
   ps.out.close_checked(failed);
   ps.data.close();
+  for (textio::OutFile* f : {&rs.files.listing, &rs.files.condy_out, &rs.files.chi2_out, &rs.files.calcvals,
+                             &rs.files.jvo, &rs.files.virga})
+    finish(*f);
   if (!failed.empty()) {
     std::vector<std::string> lines{">>>>> ERROR: writing these output files failed", ">>>>>        (disk full?):"};
     for (const auto& n : failed) lines.push_back(">>>>>        " + n);

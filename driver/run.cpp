@@ -14,6 +14,7 @@ namespace tarv {
 namespace {
 
 void run_stages(RunState& rs, int argc, char** argv) {
+  std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a reported write error, not a kill
   rs.clock = start_clock();
   // The argument block is zeroed on construction (arrays, IHC and NTXI 0).
   TarvAir_Version(&rs.engine_version);
