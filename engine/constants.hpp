@@ -27,8 +27,8 @@ inline bool is_dummy_value(double v) {
 }
 
 // A real that carries an integer (a packed value of ValsMisc1, a count
-// computed in reals) as an int32: truncated toward zero. Values outside the
-// int32 range, infinities and NaN give 0 rather than an overflow.
+// computed in reals) as an int32: truncated toward zero. Values at or beyond
+// +-2^31, infinities and NaN give 0 rather than an overflow.
 inline int32_t truncate_packed(double v) {
   if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
   return static_cast<int32_t>(v);
