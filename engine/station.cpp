@@ -1,8 +1,8 @@
 #include "engine/station.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/depth_rules.hpp"
