@@ -1,3 +1,7 @@
+// The station transformation in its steps: set-up (fitted parameter, type
+// tables, channel errors), then per channel the rejection test, the search,
+// the output step (depth, conductivity, height correction), and at the end
+// the write-back of the sounding. Every line goes to the record's sink.
 #include "engine/station.hpp"
 
 #include <algorithm>

@@ -5,16 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "response/responses.hpp"
-#include "support/support.hpp"
-#include "textio/format.hpp"
 
 namespace tarv {
 namespace {
