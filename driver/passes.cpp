@@ -16,15 +16,11 @@
 #include "driver/pass1.hpp"
 #include "driver/positions.hpp"
 #include "driver/run.hpp"
+#include "engine/constants.hpp"
 #include "textio/console.hpp"
 #include "textio/format.hpp"
 
 namespace tarv {
-
-// The caller key that lets the engine trust ValsMisc1 element 1 and the
-// thin-sheet switch.
-constexpr double kCallerKey = 246813579.0;
-constexpr double kPi = 3.1415926536;
 
 struct PassState {
   AsciiReader data;
