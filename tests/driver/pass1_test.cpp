@@ -72,11 +72,10 @@ TEST_F(Pass1Fixture, CountsAndMeasuresLinesAndReportsOnTheConsole) {
                      "", " Number of flightlines in X,Y,Line min/max range = 2", "",
                      " Total number of records in data file = 6", "",
                      " Performing TarvAIR transformation ... (data pass 2)", ""}));
-  // Pass 2 starts at the first record after the leading comment, and can
-  // never step back before it.
+  // Pass 2 starts at the first record after the leading comment.
   ASSERT_TRUE(data.next());
   EXPECT_EQ(data.record(), "100 0 0 50");
-  EXPECT_EQ(data.step_back(5), 1);
+  EXPECT_EQ(data.record_number(), 2);
 }
 
 TEST_F(Pass1Fixture, LineRangeAndWindowRules) {
@@ -184,14 +183,14 @@ TEST_F(Pass1Fixture, SlashBeyondColumnOne) {
                                          "      Skipping such record(s) to avoid errors.", "", kPause};
   EXPECT_TRUE(has_block(out, warn));
   EXPECT_EQ(std::count(out.begin(), out.end(), " >>>>[1] WARNING."), 1);
-  // The warning is given once per run: a pass later in the same run leaves
-  // such records out without it.
-  const std::string cut = "100 0 0 0\n / values cut short\n100 3 4 0\n";
-  for (bool same_run : {false, true}) {
-    const auto r2 = run(cut, same_run);
-    EXPECT_EQ(r2.MAXDIST, (std::vector<float>{5})) << same_run;
-    EXPECT_EQ(std::count(out.begin(), out.end(), " >>>>[1] WARNING."), same_run ? 0 : 1) << same_run;
-  }
+  EXPECT_EQ(std::count(out.begin(), out.end(), kPause), 1);
+  // The warning and its pause belong to the search for the first station:
+  // after it, a record that a slash cuts short is left out without them, and
+  // a slash after the last value is no matter at all.
+  const auto r2 = run("100 0 0 0\n / values cut short\n100 30 40 / 9\n100 3 4 0 / note\n");
+  EXPECT_EQ(r2.MAXDIST, (std::vector<float>{5}));
+  EXPECT_EQ(std::count(out.begin(), out.end(), " >>>>[1] WARNING."), 0);
+  EXPECT_EQ(std::count(out.begin(), out.end(), kPause), 0);
 }
 
 TEST_F(Pass1Fixture, ColonsInTheFirstSearchGiveTheColonBlock) {

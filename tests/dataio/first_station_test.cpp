@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/first_station.hpp"
+#include "dataio/first_station.hpp"
 #include "support/capture.hpp"
 #include "support/support.hpp"
 
