@@ -1,7 +1,9 @@
 // Data pass 1, the flightline check: line counts and lengths under the line
 // range and coordinate window rules, the console report, the warnings and
 // errors of the record classification, and the positioning for pass 2.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -247,6 +249,34 @@ TEST_F(Pass1Fixture, FileWithoutDataRecords) {
   ASSERT_TRUE(data.next());
   EXPECT_EQ(data.record_number(), 3);
   EXPECT_EQ(data.record(), "");
+}
+
+// A file that cannot be rewound (a stream: here a FIFO with a writer, opened
+// on purpose past the regular-file check) stops the run after pass 1 rather
+// than leaving pass 2 to find "No data in file" and end as a success.
+TEST_F(Pass1Fixture, FileThatCannotBeRewoundStopsTheRun) {
+  const std::string fifo = (dir / "survey.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  const std::string text = "100 0 0 0\n100 3 4 0\n";
+  ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_TRUE(data.open(fifo, false));
+  ::close(writer);
+  CaptureStdout cap;
+  try {
+    data_pass1(cfg, data, st, ISTART);
+    ADD_FAILURE() << "no stop for a file that cannot be rewound";
+  } catch (const textio::FatalStop& stop) {
+    textio::con().report(stop);
+  }
+  EXPECT_EQ(cap.lines(), (std::vector<std::string>{
+                             "", " Checking flightlines ............. (data pass 1)", "",
+                             " Flightline range to be processed: 100 300", "", "",
+                             " >>>>> ERROR: the survey data file cannot be read a second time.",
+                             " >>>>>        Data pass 2 reads it again from its start: it must be",
+                             " >>>>>        a regular file (not a pipe or a device).", "", kPause,
+                             " ***** PROGRAM ABORTED *****"}));
 }
 
 TEST_F(Pass1Fixture, BdbFileGetsNoFlightlineCheck) {
