@@ -1,6 +1,9 @@
 // Throughput of data pass 1 (the flightline check) on a generated survey of
 // 200 000 stations with 30 channels, and of the bare record reader and the
-// numeric read on the same file. Reported as bytes per second.
+// numeric read on the same file; and the reading side of data pass 2 on
+// surveys whose flightlines each hold 100 comment records after their first
+// station (600 and 4800 lines: the time per line must stay the same).
+// Reported as bytes per second.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
