@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "dataio/ascii_reader.hpp"
 #include "dataio/waveform.hpp"
 #include "textio/format.hpp"
 #include "textio/listread.hpp"
@@ -79,8 +80,13 @@ void open_output(OutFile& f, const std::string& name, const RunConfig& cfg, cons
           true, kAborted);
 }
 
-// Whether an existing regular file of this name opens for reading.
+// check_existing_file() for a pipe, a FIFO or a device (not an errno value).
+constexpr int kNotRegularFile = -1;
+
+// Whether an existing regular file of this name opens for reading. It is
+// looked at before it is opened: a FIFO without a writer would block the open.
 int check_existing_file(const std::string& name, bool binary) {
+  if (tarv::survey_file_kind(name) == tarv::SurveyFileKind::NotRegular) return kNotRegularFile;
   std::FILE* f = std::fopen(name.c_str(), binary ? "rb" : "r");
   if (!f) return errno != 0 ? errno : ENOENT;
   struct stat st {};
@@ -358,6 +364,13 @@ RunConfig read_par_file(const std::string& PARFIL, ParInput& par, ParOutputs& ou
            textio::list(">>>>>         Program limit is   :", kMaxDataColumns).substr(1), ">>>>>"},
           true, kAborted);
     const int st = check_existing_file(cfg.data_file, cfg.bdb());
+    if (st == kNotRegularFile)
+      fatal({">>>>> ERROR : The survey data file named on record 2 of",
+             ">>>>>         the parameter file is not a regular file:",
+             ">>>>>         \"" + cfg.data_file + "\"",
+             ">>>>>         Both data passes read it from its start: a pipe",
+             ">>>>>         or a device cannot be read that way."},
+            true, kAborted);
     if (st != 0)
       fatal({">>>>> ERROR : Unable to open the survey data file named on",
              ">>>>>         record 2 of the parameter file:",
