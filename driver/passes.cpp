@@ -72,6 +72,34 @@ bool is_dummy(double v) {
 // stop with the console lines and a pause (no stop text). The files of the
 // run close as the stop unwinds to the run function, so what was written is
 // kept.
+// Closes every output and makes sure what was written reached the disk: an
+// output is committed (renamed over its final name) only when all its writes
+// succeeded; one whose writes failed is thrown away, so the earlier file of
+// that name stays. The listing and the diagnostic files are checked the same
+// way. Returns the names of the files whose writes failed.
+std::vector<std::string> close_outputs(RunState& rs) {
+  std::vector<std::string> failed;
+  auto finish = [&](textio::OutFile& f) {
+    if (f.is_open() && !f.close()) failed.push_back(f.name());
+  };
+  if (rs.passes) {
+    PassState& ps = *rs.passes;
+    finish(ps.hc.file());
+    ps.out.close_checked(failed);
+    ps.data.close();
+  }
+  for (textio::OutFile* f : {&rs.files.listing, &rs.files.condy_out, &rs.files.chi2_out, &rs.files.calcvals,
+                             &rs.files.jvo, &rs.files.virga})
+    finish(*f);
+  return failed;
+}
+
+std::vector<std::string> failed_writes_message(const std::vector<std::string>& failed) {
+  std::vector<std::string> lines{">>>>> ERROR: writing these output files failed", ">>>>>        (disk full?):"};
+  for (const auto& n : failed) lines.push_back(">>>>>        " + n);
+  return lines;
+}
+
 [[noreturn]] void engine_error(RunState& rs, double x, double y, double alt) {
   const int32_t ierr = rs.eng.IERR;
   rs.files.listing.blank();
@@ -105,6 +133,14 @@ bool is_dummy(double v) {
       say("    The number of channels (NCH) exceeds the engine limit of 150.");
       break;
     default: break;
+  }
+  // The stations before this one stay on disk: every output is closed, and
+  // so put in place, before the stop. An output that could not be written
+  // completely is named after the engine's message.
+  const std::vector<std::string> failed = close_outputs(rs);
+  if (!failed.empty()) {
+    lines.push_back("");
+    for (const auto& l : failed_writes_message(failed)) lines.push_back(textio::list(l));
   }
   throw textio::FatalStop(std::move(lines), true);
 }
@@ -268,26 +304,8 @@ void end_of_data(RunState& rs, int32_t line_counter, double moment_sum, int32_t 
     c.blank();
   }
 
-  // Close every output and make sure what was written reached the disk: an
-  // output is committed (renamed over its final name) only when all its
-  // writes succeeded; one whose writes failed is thrown away, so the earlier
-  // file of that name stays, and the run ends with the list of them. The
-  // listing and the diagnostic files are checked the same way.
-  std::vector<std::string> failed;
-  auto finish = [&](textio::OutFile& f) {
-    if (f.is_open() && !f.close()) failed.push_back(f.name());
-  };
-  finish(ps.hc.file());
-  ps.out.close_checked(failed);
-  ps.data.close();
-  for (textio::OutFile* f : {&rs.files.listing, &rs.files.condy_out, &rs.files.chi2_out, &rs.files.calcvals,
-                             &rs.files.jvo, &rs.files.virga})
-    finish(*f);
-  if (!failed.empty()) {
-    std::vector<std::string> lines{">>>>> ERROR: writing these output files failed", ">>>>>        (disk full?):"};
-    for (const auto& n : failed) lines.push_back(">>>>>        " + n);
-    abort_run(lines);
-  }
+  const std::vector<std::string> failed = close_outputs(rs);
+  if (!failed.empty()) abort_run(failed_writes_message(failed));
 }
 
 }  // namespace
