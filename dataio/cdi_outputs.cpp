@@ -21,8 +21,6 @@ using textio::put_X;
 
 namespace {
 
-constexpr double kDummyValue = -999.25;
-
 void put_int(std::string& out, long long v) {
   char b[24];
   auto r = std::to_chars(b, b + sizeof b, v);
@@ -157,7 +155,7 @@ void fill_cdi_rows(CdiStation& st, const CdiRowSource& src) {
   const auto in_z = [&](int32_t j) { return src.z[j - 1]; };
   const auto channel_time = [&](long long i) {
     const auto n = static_cast<long long>(src.channel_time_us.size());
-    if (i < 1 || i > n || i > src.NCH) return kDummyValue;
+    if (i < 1 || i > n || i > src.NCH) return kDummy;
     return src.channel_time_us[static_cast<size_t>(i - 1)];
   };
   auto& z = st.z;
@@ -195,7 +193,7 @@ void fill_cdi_rows(CdiStation& st, const CdiRowSource& src) {
         break;
       }
     }
-    if (deepest > 0 && c[at(deepest)] / 10000 > 0.99) c[at(deepest)] = kDummyValue;
+    if (deepest > 0 && c[at(deepest)] / 10000 > 0.99) c[at(deepest)] = kDummy;
     // (b) depths to the mid-points between a layer and the next one above.
     int32_t k = 0;
     for (int32_t j = L; j >= 2; --j) {
@@ -225,7 +223,7 @@ void fill_cdi_rows(CdiStation& st, const CdiRowSource& src) {
         ++written;
         st.time[at(j)] = written <= n_split ? channel_time(i0) : channel_time(static_cast<long long>(j) - n_split);
       } else {
-        st.time[at(j)] = kDummyValue;
+        st.time[at(j)] = kDummy;
       }
     }
   }

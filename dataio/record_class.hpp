@@ -14,11 +14,13 @@
 
 #include "dataio/ascii_reader.hpp"
 #include "dataio/run_config.hpp"
+#include "engine/constants.hpp"
 
 namespace tarv {
 
-// Replaces "*" fields in data pass 2 (written as F20.6).
-constexpr float DUMMY = -999.25f;
+// Replaces "*" fields in data pass 2 (written as F20.6): the dummy value,
+// kept in single precision as the record reader holds it.
+constexpr float DUMMY = static_cast<float>(kDummy);
 
 // What the reader keeps between records and between the two data passes.
 struct SurveyState {

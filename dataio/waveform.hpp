@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/onebased.hpp"
+#include "response/onebased.hpp"
 #include "textio/console.hpp"
 
 namespace tarv {

@@ -57,16 +57,6 @@ void run_date_time(std::string& date, std::string& time) {
   time = buf;
 }
 
-// Truncation of a packed real to an integer, safe for any value.
-int32_t packed_int(double v) {
-  if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
-  return static_cast<int32_t>(v);
-}
-
-bool is_dummy(double v) {
-  const double q = -4.0 * v;
-  return std::fabs(q) < 1e15 && std::lround(q) == 3997;
-}
 
 // A fatal engine error: the listing lines, the last progress line, then the
 // stop with the console lines and a pause (no stop text). The files of the
@@ -293,7 +283,7 @@ void end_of_data(RunState& rs, int32_t line_counter, double moment_sum, int32_t 
     c.blank();
   }
 
-  const int32_t failures = packed_int(e.ValsMisc1[5]);
+  const int32_t failures = truncate_packed(e.ValsMisc1[5]);
   if (failures > 0) {
     c.blank();
     c.say(">>>>> INFO:");
@@ -454,14 +444,14 @@ void StationLoop::call_engine_for_station(double xraw, double yraw) {
   e_.R = std::fabs(X0_);
   const double alt_in = e_.ALT;
   call_engine(e_);
-  e_.ValsMisc1[3] = static_cast<double>(packed_int(e_.ValsMisc1[3]));
-  e_.ValsMisc1[4] = static_cast<double>(packed_int(e_.ValsMisc1[4]));
-  e_.ValsMisc1[5] = static_cast<double>(packed_int(e_.ValsMisc1[5]));
+  e_.ValsMisc1[3] = static_cast<double>(truncate_packed(e_.ValsMisc1[3]));
+  e_.ValsMisc1[4] = static_cast<double>(truncate_packed(e_.ValsMisc1[4]));
+  e_.ValsMisc1[5] = static_cast<double>(truncate_packed(e_.ValsMisc1[5]));
   // Distance along the line, on the raw positions.
   const double dx = xraw - line_x0_, dy = yraw - line_y0_;
   e_.DIST = std::sqrt(dx * dx + dy * dy);
   progress_line(line_, e_.DIST, ps_.p1.maxdist(line_counter_), in_line_, line_counter_, ps_.p1.line_count);
-  if (cfg_.TXMOMi < 0 && !is_dummy(e_.ValsMisc1[1])) {
+  if (cfg_.TXMOMi < 0 && !is_dummy_value(e_.ValsMisc1[1])) {
     moment_sum_ += e_.ValsMisc1[1];
     ++moment_count_;
   }
@@ -494,7 +484,7 @@ void StationLoop::write_rows() {
   src.MCHAN = e_.MCHAN;
   src.ISHARP = e_.ISHARP;
   src.NCH = cfg_.NCH;
-  src.num_split = packed_int(e_.ValsMisc1[3]);
+  src.num_split = truncate_packed(e_.ValsMisc1[3]);
   src.channel_time_us = std::span<const double>(cfg_.T_given.data(), static_cast<size_t>(cfg_.NCH));
   src.has_txrl = cfg_.ITXRL() > 0;
   fill_cdi_rows(cdi, src);
@@ -519,7 +509,7 @@ void StationLoop::run() {
   e_.DIST = 0;
   e_.ValsMisc1[1] = 0;
   e_.ValsMisc1[2] = cfg_.NUM_SPLIT;
-  e_.ValsMisc1[3] = static_cast<double>(packed_int(cfg_.NUM_SPLIT_read));  // the copy goes as an integer
+  e_.ValsMisc1[3] = static_cast<double>(truncate_packed(cfg_.NUM_SPLIT_read));  // the copy goes as an integer
   e_.ValsMisc1[4] = cfg_.IEDIT;
   e_.ValsMisc1[5] = 0;
   e_.ValsMisc1[34] = kCallerKey;

@@ -2,7 +2,7 @@
 // end slopes.
 #include "engine/splines.hpp"
 
-#include "engine/onebased.hpp"
+#include "response/onebased.hpp"
 
 namespace tarv {
 

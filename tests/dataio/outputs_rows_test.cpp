@@ -10,8 +10,6 @@
 namespace tarv {
 namespace {
 
-constexpr double kDummy = -999.25;
-
 struct Engine {
   std::array<double, kMaxOutputs> condy{};
   std::array<double, kMaxOutputs> z{};
