@@ -21,7 +21,7 @@
 // the turn-off ramp, 1 us here, centred on the reference time (curvature
 // error below 1e-6). A 0.9 s pulse and a 1 s half-period leave the turn-on
 // edge and the earlier pulses below 1e-6 of a dB/dt channel; for Bz, which
-// fades only as t^-1.5, they reach 2e-4 at 1 ms over 1 S/m (they are
+// fades only as t^-1.5, they reach about 1e-4 at 1 ms over 1 S/m (they are
 // physics, not error, but the table has no such late times), while a longer
 // period would make the closed form of the Bz kernel lose digits at those
 // late times. The remaining errors are the cancellation of the closed forms
@@ -29,10 +29,17 @@
 // Hankel-filter sums of the calibrated type at terms of 1e-4 of the sum.
 // Hence the tolerances: 5e-5 (Hoistem dB/dt), 3e-4 (Hoistem Bz), 1e-4
 // (calibrated), each far inside the factor of 2 or 10 of a wrong setting.
+//
+// The last test writes the settings of each unit in a PAR file, with one
+// station of data in that unit, and checks that tarvair returns the
+// conductivity the data were made from, and does not with data ten times too
+// large.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -273,6 +280,121 @@ TEST(DataUnits, OtherDataTypesGiveTheseQuantities) {
        Field::kRate, 1e12 * kSqrtPi * 12.5 * 12.5 * 12.5 * 3.0},
   };
   for (const UnitCase& c : cases) expect_case(c);
+}
+
+// ---------------------------------------------------------------------------
+// The same settings written in a PAR file, with survey data in each unit:
+// tarvair returns the half-space conductivity the data were taken from. This
+// goes through the PAR reader (TXMOMi divided by the ConversionFactor) and the
+// station loop, as a user's run does.
+
+struct ParCase {
+  const char* unit;
+  int ISTEP, IDAT;
+  double ConversionFactor, TXMOMi, RXAREA, X0;
+  Field field;
+  double factor;  // data = factor x reference value
+};
+
+// Shortest text that reads back to the same double.
+std::string num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+std::string par_text(const ParCase& c, const std::vector<RefWindow>& ws, double SIG1) {
+  const int nch = static_cast<int>(ws.size());
+  std::string s;
+  auto rec = [&](const std::string& r) { s += r + "\n"; };
+  rec(std::string("Data units: ") + c.unit);
+  rec("UNITS.XYZ");
+  rec(std::to_string(5 + nch));
+  rec("1 2 3 4 6 " + std::to_string(5 + nch) + " 5 0 0 0");
+  rec("1 9999");
+  rec("0 1e7 0 1e7");
+  rec(std::to_string(c.IDAT) + " " + num(c.ConversionFactor));
+  rec("0 0");
+  rec(num(0.5 / kPeriod) + " " + num(c.TXMOMi) + " " + num(c.RXAREA));
+  rec(num(kPulse * 1e6) + " " + std::to_string(c.ISTEP));
+  rec("22");
+  rec(num(c.X0) + " 0 " + num(kHeight));
+  for (const RefWindow& w : ws)
+    rec(num(channel_time(c.ISTEP, w) * 1e6) + " " + num(channel_width(w) * 1e6) + " 0.1 0");
+  rec("30 0.5 0.0001 0");
+  rec("10");
+  rec(num(SIG1) + " 10");
+  rec("0.1 0 1");
+  rec("0 0 1");
+  rec("0");
+  rec("100 " + num(roff_us(c.ISTEP)));
+  return s;
+}
+
+// Conductivities (mS/m) of the rows of a run .CDI file.
+std::vector<double> cdi_conductivities(const testsupport::fs::path& p) {
+  std::vector<double> out;
+  for (const std::string& l : testsupport::read_lines(p)) {
+    if (l.empty() || l[0] == '/') continue;
+    out.push_back(l.size() >= 64 ? std::strtod(l.substr(56, 8).c_str(), nullptr) : NAN);
+  }
+  return out;
+}
+
+// Runs tarvair on one station of data = scale x factor x reference and
+// returns the conductivities of its rows.
+std::vector<double> run_conductivities(const ParCase& c, double sigma, double tmin, double tmax,
+                                       double scale) {
+  const auto ws = reference(sigma, offset_of(c.ISTEP), tmin, tmax);
+  EXPECT_GE(ws.size(), 5u);
+  testsupport::TempDir dir;
+  dir.write("UNITS.PAR", par_text(c, ws, sigma / 5));
+  std::string row = "1 1000 2000 " + num(kHeight) + " " + num(kHeight);
+  for (const RefWindow& w : ws) row += " " + num(scale * c.factor * reference_value(c.ISTEP, w, c.field));
+  dir.write("UNITS.XYZ", row + "\n");
+  testsupport::RunOptions o;
+  o.cwd = dir.path();
+  const auto r = testsupport::run_tarvair({"UNITS.PAR"}, o);
+  EXPECT_EQ(r.exit_code, 0) << c.unit << "\n" << r.out << r.err;
+  const auto cond = cdi_conductivities(dir / "UNITS.CDI");
+  // Data that fit give a row for every channel.
+  if (scale == 1.0) EXPECT_EQ(cond.size(), ws.size()) << c.unit;
+  return cond;
+}
+
+// The search stops once a channel fits within its 0.1 % error; the amplitude
+// grows as sigma^0.7 or faster over these windows, so the conductivity found
+// is within 0.15 % of the true one, plus the model's own error (see above).
+// A setting wrong by a factor of 10 moves it by a factor of 4 or more.
+constexpr double kConductivityTol = 3e-3;
+
+TEST(DataUnits, ParSettingsReturnTheConductivityOfTheData) {
+  const ParCase cases[] = {
+      {"pV/(A.m^4)", -1, -1, 1.0, 1e6, 1.0, 10.0, Field::kRate, 1e12},
+      {"V/(A.m^4)", -1, -1, 1e12, 1e6, 1.0, 10.0, Field::kRate, 1.0},
+      {"nT/s", -1, -1, 1e-3, kMoment, 1.0, 10.0, Field::kRate, 1e9 * kMoment},
+      {"fT", -1, -2, 1.0, kMoment, 1.0, fT_separation(kMoment), Field::kB, 1e15 * kMoment},
+      {"pV/(A.m^4)", -2, -1, 1.0, 1e6, 1.0, 12.5, Field::kRate, 1e12},
+      {"V/(A.m^4)", -2, -1, 1e12, 1e6, 1.0, 12.5, Field::kRate, 1.0},
+      {"nT/s", -2, -1, 1e-3, kMoment, 1.0, 12.5, Field::kRate, 1e9 * kMoment},
+  };
+  for (const ParCase& c : cases) {
+    const bool b = c.field == Field::kB;
+    const double sigma = b ? 0.3 : 0.1;
+    const double tmin = b ? 1e-4 : 3e-4, tmax = b ? 1e-3 : 3e-3;
+    for (double scale : {1.0, 10.0}) {
+      const auto cond = run_conductivities(c, sigma, tmin, tmax, scale);
+      for (size_t i = 0; i < cond.size(); ++i) {
+        const bool match = std::fabs(cond[i] / (1000 * sigma) - 1) <= kConductivityTol;
+        // Data ten times too large must not give the conductivity back (nor
+        // a row for every channel: channels that fit no half-space are left
+        // out).
+        EXPECT_EQ(match, scale == 1.0)
+            << c.unit << ", ISTEP " << c.ISTEP << ", data x " << scale << ", channel " << i + 1
+            << ": " << cond[i] << " mS/m for " << 1000 * sigma;
+      }
+    }
+  }
 }
 
 }  // namespace
