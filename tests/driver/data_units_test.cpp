@@ -105,21 +105,26 @@ enum class Field { kRate, kB };
 constexpr double kHoistemRoffUs = 1e-3;
 constexpr double kCalibratedRoffUs = 1.0;
 
-double roff_us(int ISTEP) { return ISTEP == -1 ? kHoistemRoffUs : kCalibratedRoffUs; }
+// The Hoistem type: ISTEP -1, and -3 (AeroTEM), which the engine reads as -1.
+bool hoistem(int ISTEP) { return ISTEP == -1 || ISTEP == -3; }
+
+double roff_us(int ISTEP) { return hoistem(ISTEP) ? kHoistemRoffUs : kCalibratedRoffUs; }
 double channel_time(int ISTEP, const RefWindow& w) {
   const double half_ramp = 0.5 * roff_us(ISTEP) * 1e-6;
-  return (ISTEP == -1 ? 0.5 * (w.t1 + w.t2) : w.t1) + half_ramp;
+  return (hoistem(ISTEP) ? 0.5 * (w.t1 + w.t2) : w.t1) + half_ramp;
 }
 double channel_width(const RefWindow& w) { return w.t2 - w.t1; }
 
 // The reference quantity of a channel. The window average of -dBz/dt is exact
 // from the table; the window average of Bz is the corrected trapezoid rule
 // (exact for cubics: relative error (h/t)^4 x 0.08 < 1e-4 at these windows).
+double window_average_Bz(const RefWindow& w) {
+  return 0.5 * (w.Bz1 + w.Bz2) + (w.t2 - w.t1) / 12 * (w.dB1 - w.dB2);
+}
 double reference_value(int ISTEP, const RefWindow& w, Field f) {
-  if (ISTEP != -1) return f == Field::kRate ? -w.dB1 : w.Bz1;
-  const double h = w.t2 - w.t1;
-  if (f == Field::kRate) return (w.Bz1 - w.Bz2) / h;
-  return 0.5 * (w.Bz1 + w.Bz2) + h / 12 * (w.dB1 - w.dB2);
+  if (!hoistem(ISTEP)) return f == Field::kRate ? -w.dB1 : w.Bz1;
+  if (f == Field::kRate) return (w.Bz1 - w.Bz2) / (w.t2 - w.t1);
+  return window_average_Bz(w);
 }
 
 // The settings the engine receives (TXMOMi already divided by the PAR file's
@@ -180,13 +185,13 @@ struct UnitCase {
   double factor;  // data = factor x reference value
 };
 
-double offset_of(int ISTEP) { return ISTEP == -1 ? 0.0 : 12.5; }  // Hoistem: coincident coils
+double offset_of(int ISTEP) { return hoistem(ISTEP) ? 0.0 : 12.5; }  // Hoistem: coincident coils
 
 void expect_channels_match(const UnitCase& c, double sigma, double tmin, double tmax) {
   const auto ws = reference(sigma, offset_of(c.s.ISTEP), tmin, tmax);
   ASSERT_GE(ws.size(), 5u);
   const auto got = engine_channels(c.s, sigma, ws);
-  const double tol = c.s.ISTEP != -1       ? kCalibratedTol
+  const double tol = !hoistem(c.s.ISTEP)   ? kCalibratedTol
                      : c.field == Field::kB ? kHoistemBTol
                                             : kHoistemRateTol;
   for (size_t i = 0; i < ws.size(); ++i) {
@@ -231,6 +236,8 @@ TEST(DataUnits, SettingsMakeTheModelledChannelTheDataUnit) {
        Field::kRate, 1e9 * kMoment},
       {"nT/s: TXMOMi M, RXAREA 1000", {-1, -1, kMoment, 1000.0, 10.0}, Field::kRate,
        1e9 * kMoment},
+      {"nT/s, AeroTEM: TXMOMi M, ConversionFactor 1e-3", {-3, -1, kMoment / 1e-3, 1.0, 10.0},
+       Field::kRate, 1e9 * kMoment},
       // Hoistem trapezoid, B (IDAT -2): only X0 sets the scale.
       {"fT: X0 = sqrt(1000 M/pi)", {-1, -2, kMoment, 1.0, fT_separation(kMoment)}, Field::kB,
        1e15 * kMoment},
@@ -238,6 +245,7 @@ TEST(DataUnits, SettingsMakeTheModelledChannelTheDataUnit) {
        Field::kB, 1e15 * kMoment},
       {"pT/A of a 1-turn loop of radius X0", {-1, -2, 5e5, 1.0, 10.0}, Field::kB,
        1e12 * M_PI * 100.0},
+      {"IDAT 0 as IDAT -2", {-1, 0, 5e5, 1.0, 10.0}, Field::kB, 1e12 * M_PI * 100.0},
       // Calibrated system, dB/dt (IDAT -1), Z coil 12.5 m from the loop.
       {"pV/(A.m^4)", {-2, -1, 1e6, 1.0, 12.5}, Field::kRate, 1e12},
       {"V/(A.m^4): TXMOMi 1e6, ConversionFactor 1e12", {-2, -1, 1e6 / 1e12, 1.0, 12.5},
@@ -296,6 +304,21 @@ struct ParCase {
   double factor;  // data = factor x reference value
 };
 
+// AeroTEM (ISTEP -3) is read as ISTEP -1 with RXAREA 1 and no flat top
+// (PULSE 0): the current rises over RON and is switched off at once. With
+// RON = 0.5 s the rise adds -(Bz(t) - Bz(t + RON))/RON to the -dBz/dt of the
+// switch-off (a few 1e-3 of it); Bz(t + RON) is below 1e-5 of Bz(t).
+constexpr double kRonUs = 100;
+constexpr double kAerotemRonUs = 5e5;
+double ron_us(int ISTEP) { return ISTEP == -3 ? kAerotemRonUs : kRonUs; }
+
+// The data of one channel in the unit of case c.
+double data_value(const ParCase& c, const RefWindow& w) {
+  double v = reference_value(c.ISTEP, w, c.field);
+  if (c.ISTEP == -3) v -= window_average_Bz(w) / (kAerotemRonUs * 1e-6);
+  return c.factor * v;
+}
+
 // Shortest text that reads back to the same double.
 std::string num(double v) {
   char buf[32];
@@ -327,7 +350,7 @@ std::string par_text(const ParCase& c, const std::vector<RefWindow>& ws, double 
   rec("0.1 0 1");
   rec("0 0 1");
   rec("0");
-  rec("100 " + num(roff_us(c.ISTEP)));
+  rec(num(ron_us(c.ISTEP)) + " " + num(roff_us(c.ISTEP)));
   return s;
 }
 
@@ -350,7 +373,7 @@ std::vector<double> run_conductivities(const ParCase& c, double sigma, double tm
   testsupport::TempDir dir;
   dir.write("UNITS.PAR", par_text(c, ws, sigma / 5));
   std::string row = "1 1000 2000 " + num(kHeight) + " " + num(kHeight);
-  for (const RefWindow& w : ws) row += " " + num(scale * c.factor * reference_value(c.ISTEP, w, c.field));
+  for (const RefWindow& w : ws) row += " " + num(scale * data_value(c, w));
   dir.write("UNITS.XYZ", row + "\n");
   testsupport::RunOptions o;
   o.cwd = dir.path();
@@ -373,6 +396,8 @@ TEST(DataUnits, ParSettingsReturnTheConductivityOfTheData) {
       {"pV/(A.m^4)", -1, -1, 1.0, 1e6, 1.0, 10.0, Field::kRate, 1e12},
       {"V/(A.m^4)", -1, -1, 1e12, 1e6, 1.0, 10.0, Field::kRate, 1.0},
       {"nT/s", -1, -1, 1e-3, kMoment, 1.0, 10.0, Field::kRate, 1e9 * kMoment},
+      // RXAREA is set to 1 for AeroTEM: the 1000 here does not count.
+      {"nT/s, AeroTEM", -3, -1, 1e-3, kMoment, 1000.0, 10.0, Field::kRate, 1e9 * kMoment},
       {"fT", -1, -2, 1.0, kMoment, 1.0, fT_separation(kMoment), Field::kB, 1e15 * kMoment},
       {"pV/(A.m^4)", -2, -1, 1.0, 1e6, 1.0, 12.5, Field::kRate, 1e12},
       {"V/(A.m^4)", -2, -1, 1e12, 1e6, 1.0, 12.5, Field::kRate, 1.0},
