@@ -319,7 +319,7 @@ double data_value(const ParCase& c, const RefWindow& w) {
   return c.factor * v;
 }
 
-// Shortest text that reads back to the same double.
+// Text that reads back as the same double.
 std::string num(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.17g", v);
