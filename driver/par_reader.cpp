@@ -611,16 +611,14 @@ void ParReader::geometry() {
   cfg.DEL0 = del0;
   cfg.ALT0 = alt0;
   // Data normalised by the primary field (IDAT > 0) of a horizontal
-  // component (MODE 1 or 2) divide by a coupling that is proportional to
-  // the vertical Tx-Rx offset: with DEL0 = 0 it is zero and every
-  // normalised value would be infinite.
-  if (cfg.IDAT > 0 && (cfg.MODE == 1 || cfg.MODE == 2) && cfg.DEL0 == 0)
+  // component (MODE 1 or 2) are divided by a coupling proportional to both
+  // Tx-Rx offsets: with X0 or DEL0 = 0 it is zero and every normalised
+  // value would be infinite.
+  if (cfg.IDAT > 0 && (cfg.MODE == 1 || cfg.MODE == 2) && (cfg.X0 == 0 || cfg.DEL0 == 0))
     fatal({">>>>> ERROR : Parameter file record 12 (X0, DEL0, ALT0).",
-           textio::list(">>>>>         DEL0 = 0 with IDAT =", cfg.IDAT, "and MODE =", cfg.MODE, ":")
-               .substr(1),
-           ">>>>>         the primary field coupling that normalises",
-           ">>>>>         the data is zero. Give the vertical Tx-Rx",
-           ">>>>>         offset DEL0, or use IDAT 0 or below."},
+           ">>>>>         With IDAT > 0 and MODE 1 or 2 the data are normalised",
+           ">>>>>         by the horizontal primary field coupling, which is",
+           ">>>>>         zero when X0 or DEL0 is 0."},
           true, kProgramAborted);
 }
 
@@ -698,12 +696,11 @@ void ParReader::iterations() {
   // ITMAX selects the altitude fit) is kept.
   if (cfg.ITMAX > kMaxIterations || cfg.ITMAX < -kMaxIterations) {
     const int32_t capped = cfg.ITMAX > 0 ? kMaxIterations : -kMaxIterations;
-    warn_and_pause({textio::list(">>>>> WARNING: Parameter file record", n, "(ITMAX, PERT, TOL, IPRINT).")
-                        .substr(1),
-                    textio::list(">>>>>          ITMAX =", cfg.ITMAX, "exceeds the limit of",
-                                 kMaxIterations, "iterations.")
-                        .substr(1),
-                    textio::list(">>>>>          Program will use ITMAX =", capped).substr(1)});
+    warn_and_pause(
+        {">>>>> WARNING: Parameter file record " + std::to_string(n) + " (ITMAX, PERT, TOL, IPRINT).",
+         ">>>>>          ITMAX = " + std::to_string(cfg.ITMAX) + " is beyond the limit of " +
+             std::to_string(kMaxIterations) + " iterations.",
+         ">>>>>          Program will use ITMAX = " + std::to_string(capped) + "."});
     cfg.ITMAX = capped;
   }
   L.say(" ITMAX =", cfg.ITMAX, "   PERT =", cfg.PERT, "  TOL =", cfg.TOL, "  IPRINT =", cfg.IPRINT);
@@ -772,10 +769,10 @@ void ParReader::pulse_sampling() {
       if (needed > kMaxPulseIntervals)
         fatal({head,
                textio::list(">>>>>         The half-sine pulse of", cfg.PULSE_given,
-                            "micro.s needs", needed, "intervals")
+                            "micro.s needs", needed)
                    .substr(1),
-               textio::list(">>>>>         to be sampled finer than the narrowest window, but at most",
-                            kMaxPulseIntervals, "intervals can be sampled.")
+               ">>>>>         intervals to be sampled finer than the narrowest",
+               textio::list(">>>>>         window, but at most", kMaxPulseIntervals, "can be sampled.")
                    .substr(1)},
               true, kProgramAborted);
       cfg.IINT = static_cast<int32_t>(needed);

@@ -3,6 +3,7 @@
 #include "driver/startup.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <set>
@@ -280,6 +281,33 @@ TEST(ParPrompt, AnswersAndRetries) {
     // The name was typed: the run waits once more before it ends.
     EXPECT_EQ(lines.back(), kPause);
   }
+}
+
+// A PAR file name that is a pipe: opening it for reading would wait for a
+// writer for ever. It is refused at once, on the command line and at the
+// prompt, and the run goes on with the next name.
+TEST(ParPrompt, PipeIsRefusedWithoutWaiting) {
+  RunFolder f;
+  ASSERT_EQ(::mkfifo((f.dir / "PIPE.PAR").c_str(), 0600), 0);
+  const RunResult cl = f.run({"PIPE.PAR"}, "RUN.PAR\n");
+  EXPECT_EQ(cl.exit_code, 0) << cl.out;
+  EXPECT_TRUE(has_block(cl.lines(),
+                        con_lines({">>>>> ERROR opening parameter file given on command line (PIPE.PAR)",
+                                   "      It is not a regular file (a pipe, socket or device).",
+                                   "      TRY AGAIN interactively, or <ctrl-C> to end.", "",
+                                   "Input PARAM file [DATA.PAR] :"})))
+      << cl.out;
+  EXPECT_TRUE(f.exists("RUN.OUT"));
+
+  const RunResult prompt = f.run({}, "PIPE.PAR\nRUN.PAR\n");
+  EXPECT_EQ(prompt.exit_code, 0) << prompt.out;
+  EXPECT_TRUE(has_block(
+      prompt.lines(),
+      con_lines({"Input PARAM file [DATA.PAR] :",
+                 ">>>>>> File is not a regular file (a pipe, socket or device) - please try again.",
+                 "Input PARAM file [DATA.PAR] :"})))
+      << prompt.out;
+  EXPECT_FALSE(f.exists("PIPE.OUT"));
 }
 
 TEST(ParPrompt, EndOfInputStopsInsteadOfLooping) {
