@@ -402,6 +402,62 @@ TEST(ParNames, StemAndDerivedNames) {
   }
 }
 
+// A fatal PAR error is a value: the reader writes nothing of it to the
+// console and raises it with its message lines, its pause and its stop
+// text, for the run function to report.
+TEST(ParValues, FatalErrorsAreRaisedWithTheirLines) {
+  struct Case {
+    const char* name;
+    Edit edit;
+    std::vector<std::string> lines;
+    bool pause;
+    std::string stop_text;
+  } cases[] = {
+      {"unreadable record",
+       {5, "100 x"},
+       {"", " >>>>> ERROR : Parameter file read error on record 5 (LMIN, LMAX).",
+        " >>>>>         A value is missing or is not a number:", " >>>>>         \"100 x\"",
+        " >>>>>         Check the PAR file records."},
+       true,
+       textio::kProgramAborted},
+      {"IDAT unreadable",
+       {7, "x"},
+       {"", " >>>>> ERROR: Parameter file read error;", "       Parameter IDAT on record number 7.",
+        "       Edit your parameter file,", "       then run TarvAir again.", ""},
+       true,
+       ""},
+      {"NUM_SPLIT missing",
+       {20, "2 0 15"},
+       {"", " >>>>> ERROR: Parameter file does not contain a",
+        " >>>>> valid value for the trade off between sharpness",
+        " >>>>> and data fit in the C-Sharpening mapping.",
+        " >>>>> A NUM_SPLIT value was not found on PAR file.",
+        " >>>>> This may be due to use of an old parameter file.", ""},
+       false,
+       textio::kProgramAborted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    d.write("DATA.XYZ", "");
+    const auto par =
+        d.write("RUN.PAR", par_text({c.edit, {2, (d / "DATA.XYZ").string()}})).string();
+    ParInput in;
+    ASSERT_EQ(in.open(par), 0);
+    ParOutputs out;
+    testsupport::CaptureStdout cap;
+    try {
+      read_par_file(par, in, out);
+      ADD_FAILURE() << "no stop";
+    } catch (const textio::FatalStop& stop) {
+      EXPECT_EQ(stop.lines(), c.lines);
+      EXPECT_EQ(stop.pause_first(), c.pause);
+      EXPECT_EQ(stop.stop_text(), c.stop_text);
+    }
+    EXPECT_EQ(cap.finish().find("ERROR"), std::string::npos);
+  }
+}
+
 TEST(ParInputRecords, LineEndsLengthAndStepBack) {
   TempDir d;
   const std::string longline = std::string(199, 'a') + "bcd";

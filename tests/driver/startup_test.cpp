@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "support/support.hpp"
+#include "textio/fatal.hpp"
 
 namespace tarv {
 namespace {
@@ -88,6 +89,23 @@ TEST(EngineLibrary, AnotherInterfaceVersionIsRefusedBeforeAnyFileIsRead) {
   EXPECT_TRUE(has_block(lines, {"", kPause}));
   EXPECT_FALSE(f.exists("RUN.OUT"));
   EXPECT_EQ(r.out.find("Using PARAMETER FILE"), std::string::npos);
+}
+
+// The refusal is a value: raised with its lines and its pause, nothing
+// written before the run function reports it; the matching version passes.
+TEST(EngineLibrary, VersionRefusalIsRaisedWithItsLines) {
+  EXPECT_NO_THROW(check_engine_version(kDriverVersion));
+  try {
+    check_engine_version(499);
+    ADD_FAILURE() << "no stop";
+  } catch (const textio::FatalStop& stop) {
+    EXPECT_EQ(stop.lines(),
+              con_lines({"", ">>>>>ERROR :", "      DLL and calling program are not compatible.",
+                         "      Call version reference = 500", "      DLL  version reference = 499",
+                         ""}));
+    EXPECT_TRUE(stop.pause_first());
+    EXPECT_EQ(stop.stop_text(), "");
+  }
 }
 
 // A run whose standard input is an open pipe with no data (a scheduler or a
