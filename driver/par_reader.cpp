@@ -312,7 +312,8 @@ class ParReader {
   }
   template <class... T>
   void require_finite(int n, std::string_view what, const T&... vars) const {
-    if (!(finite_value(vars) && ...)) not_finite("record " + std::to_string(n) + " (" + std::string(what) + ")");
+    if (!(finite_value(vars) && ...))
+      not_finite("record " + std::to_string(n) + " (" + std::string(what) + ")");
   }
 
   // The start of the current record, quoted, for a message.
@@ -346,16 +347,31 @@ class ParReader {
   std::string rec_;
 };
 
-// The readers in file order.
+// The readers in file order, with the records each one reads (numbered as
+// in a file without the identifier record).
 using RecordReader = void (ParReader::*)();
 constexpr RecordReader kRecordReaders[] = {
-    &ParReader::identifier_and_title, &ParReader::data_file_name,  &ParReader::column_count,
-    &ParReader::column_numbers,       &ParReader::line_range,      &ParReader::window,
-    &ParReader::data_type,            &ParReader::decimation,      &ParReader::transmitter,
-    &ParReader::pulse,                &ParReader::component,       &ParReader::geometry,
-    &ParReader::channels,             &ParReader::iterations,      &ParReader::pulse_sampling,
-    &ParReader::conductivity,         &ParReader::default_errors,  &ParReader::sharpening,
-    &ParReader::optional_records,     &ParReader::keyword_records, &ParReader::after_last_record,
+    &ParReader::identifier_and_title,  // identifier (V3 only) and record 1
+    &ParReader::data_file_name,        // record 2
+    &ParReader::column_count,          // record 3
+    &ParReader::column_numbers,        // record 4
+    &ParReader::line_range,            // record 5
+    &ParReader::window,                // record 6
+    &ParReader::data_type,             // record 7
+    &ParReader::decimation,            // record 8
+    &ParReader::transmitter,           // record 9
+    &ParReader::pulse,                 // record 10
+    &ParReader::component,             // record 11
+    &ParReader::geometry,              // record 12
+    &ParReader::channels,              // record 13 .. 12 + NCH
+    &ParReader::iterations,            // record 13 + NCH
+    &ParReader::pulse_sampling,        // record 14 + NCH
+    &ParReader::conductivity,          // record 15 + NCH
+    &ParReader::default_errors,        // record 16 + NCH
+    &ParReader::sharpening,            // record 17 + NCH
+    &ParReader::optional_records,      // record 18 + NCH (IHC) and 19 + NCH (RON, ROFF), optional
+    &ParReader::keyword_records,       // the rest, to the end of the file
+    &ParReader::after_last_record,     // derived values once the file is read
 };
 
 // Identifier and title. The listing is opened once the data file name is
@@ -411,10 +427,11 @@ void ParReader::column_count() {
           true, kProgramAborted);
   const int st = check_existing_file(cfg.data_file);
   if (st != 0)
-    fatal({">>>>> ERROR : Unable to open the survey data file named on",
-           ">>>>>         record 2 of the parameter file:", ">>>>>         \"" + cfg.data_file + "\"",
-           ">>>>>         " + open_status_text(st) + "."},
-          true, kProgramAborted);
+    fatal(
+        {">>>>> ERROR : Unable to open the survey data file named on",
+         ">>>>>         record 2 of the parameter file:", ">>>>>         \"" + cfg.data_file + "\"",
+         ">>>>>         " + open_status_text(st) + "."},
+        true, kProgramAborted);
 }
 
 // Record 4: column numbers.
@@ -497,8 +514,9 @@ void ParReader::data_type() {
     cfg.ConversionFactor = 1.0;
   } else {
     throw textio::FatalStop(
-        message({">>>>> ERROR: Parameter file read error;", "      Parameter IDAT on record number 7.",
-                 "      Edit your parameter file,", "      then run TarvAir again.", ""}),
+        message({">>>>> ERROR: Parameter file read error;",
+                 "      Parameter IDAT on record number 7.", "      Edit your parameter file,",
+                 "      then run TarvAir again.", ""}),
         true);
   }
   require_finite(7, "IDAT, ConversionFactor", cfg.ConversionFactor);
@@ -696,11 +714,12 @@ void ParReader::iterations() {
   // ITMAX selects the altitude fit) is kept.
   if (cfg.ITMAX > kMaxIterations || cfg.ITMAX < -kMaxIterations) {
     const int32_t capped = cfg.ITMAX > 0 ? kMaxIterations : -kMaxIterations;
-    warn_and_pause(
-        {">>>>> WARNING: Parameter file record " + std::to_string(n) + " (ITMAX, PERT, TOL, IPRINT).",
-         ">>>>>          ITMAX = " + std::to_string(cfg.ITMAX) + " is beyond the limit of " +
-             std::to_string(kMaxIterations) + " iterations.",
-         ">>>>>          Program will use ITMAX = " + std::to_string(capped) + "."});
+    warn_and_pause({">>>>> WARNING: Parameter file record " + std::to_string(n) +
+                        " (ITMAX, PERT, TOL, IPRINT).",
+                    ">>>>>          ITMAX = " + std::to_string(cfg.ITMAX) +
+                        " is beyond the limit of " + std::to_string(kMaxIterations) +
+                        " iterations.",
+                    ">>>>>          Program will use ITMAX = " + std::to_string(capped) + "."});
     cfg.ITMAX = capped;
   }
   L.say(" ITMAX =", cfg.ITMAX, "   PERT =", cfg.PERT, "  TOL =", cfg.TOL, "  IPRINT =", cfg.IPRINT);
@@ -738,8 +757,7 @@ void ParReader::pulse_sampling() {
                "        numbers for the channes CH1 and CHn.",
                "        (see record 4 on the PAR file).",
                "      - having too few or too many channel time records",
-               "        on the PAR file.",
-               "    It is recommended that you abort this run and then",
+               "        on the PAR file.", "    It is recommended that you abort this run and then",
                "      carefully check your PAR file before re-running."});
     c.blank();
     c.blank();
@@ -748,18 +766,19 @@ void ParReader::pulse_sampling() {
     c.pause();
   }
   if (textio::read_list(rec, cfg.IINT) != 0) read_error(n, "IINT", Fault::Unreadable);
-  const std::string head = textio::list(">>>>> ERROR : Parameter file record", n, "(IINT).").substr(1);
+  const std::string head =
+      textio::list(">>>>> ERROR : Parameter file record", n, "(IINT).").substr(1);
   // The engine samples the pulse NS times: a count below 1 has no meaning.
   if (cfg.IINT < 1)
-    fatal({head,
-           textio::list(">>>>>         IINT =", cfg.IINT, "but at least 1 interval is needed.").substr(1)},
-          true, kProgramAborted);
+    fatal(
+        {head, textio::list(">>>>>         IINT =", cfg.IINT, "but at least 1 interval is needed.")
+                   .substr(1)},
+        true, kProgramAborted);
   // The engine keeps tables of IINT + 1 pulse samples.
   if (cfg.IINT > kMaxPulseIntervals)
-    fatal({head,
-           textio::list(">>>>>         IINT =", cfg.IINT, "but at most", kMaxPulseIntervals,
-                        "intervals can be sampled.")
-               .substr(1)},
+    fatal({head, textio::list(">>>>>         IINT =", cfg.IINT, "but at most", kMaxPulseIntervals,
+                              "intervals can be sampled.")
+                     .substr(1)},
           true, kProgramAborted);
   cfg.DELTA = cfg.PULSE / cfg.IINT;
   if (cfg.ISTEP == 0) {
@@ -772,7 +791,8 @@ void ParReader::pulse_sampling() {
                             "micro.s needs", needed)
                    .substr(1),
                ">>>>>         intervals to be sampled finer than the narrowest",
-               textio::list(">>>>>         window, but at most", kMaxPulseIntervals, "can be sampled.")
+               textio::list(">>>>>         window, but at most", kMaxPulseIntervals,
+                            "can be sampled.")
                    .substr(1)},
               true, kProgramAborted);
       cfg.IINT = static_cast<int32_t>(needed);
@@ -811,8 +831,8 @@ void ParReader::default_errors() {
   cfg.PCERR0 = pe;
   cfg.SDMIN0 = sd;
   cfg.IEDIT = iedit;
-  L.say(" PERCENT ERROR =", cfg.PCERR0, " SDMIN =", cfg.SDMIN0, " data units", " IEDIT =",
-        cfg.IEDIT);
+  L.say(" PERCENT ERROR =", cfg.PCERR0, " SDMIN =", cfg.SDMIN0, " data units",
+        " IEDIT =", cfg.IEDIT);
 }
 
 // Sharpening and output selection.
@@ -1001,9 +1021,8 @@ void ParReader::keyword_records() {
                  "      detected at or after the RON ROFF record.",
                  "      This may be because the waveform is half-sine",
                  "      and the RON ROFF parameters are irrelevant,",
-                 "      or it may be some other unused record at the",
-                 "      end of the PAR file.", "      Processing will continue anyway.",
-                 "      The ignored record follows;"});
+                 "      or it may be some other unused record at the", "      end of the PAR file.",
+                 "      Processing will continue anyway.", "      The ignored record follows;"});
       c.say(trimmed);
       c.say("-------------");
       c.blank();

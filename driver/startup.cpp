@@ -151,7 +151,8 @@ std::string USERFILENAME(ParInput& unit, std::string_view prompt, std::string_vi
     std::string typed;
     if (!c.read_line(typed))
       throw textio::FatalStop(
-          {"", "", textio::list(">>>>> ERROR: no file name could be read: standard input has ended."),
+          {"", "",
+           textio::list(">>>>> ERROR: no file name could be read: standard input has ended."),
            textio::list("      Give the PAR file name on the command line,"),
            textio::list("      or type it at the prompt."), ""},
           false, textio::kProgramAborted);
@@ -174,7 +175,8 @@ std::string USERFILENAME(ParInput& unit, std::string_view prompt, std::string_vi
       c.say(">>>>>> File is not a regular file (a pipe, socket or device) - please try again.");
       continue;
     }
-    if (st != 0) throw textio::FatalStop({textio::list(">>>>> IOSTAT error", st, " opening file.")}, true);
+    if (st != 0)
+      throw textio::FatalStop({textio::list(">>>>> IOSTAT error", st, " opening file.")}, true);
     return answer;
   }
 }

@@ -177,14 +177,32 @@ TEST(ParValues, SystemTypeStartingConductivityAndDefaults) {
       // pulse length; the moment is divided by the conversion factor.
       {"AeroTEM",
        {{7, "1 0.001"}, {9, "25 520 3"}, {10, "2000 -3"}},
-       -1, 1, 0, 520 / 0.001, 0.01, 1, 0, 0, 30, 0},
+       -1,
+       1,
+       0,
+       520 / 0.001,
+       0.01,
+       1,
+       0,
+       0,
+       30,
+       0},
       {"step response has no pulse", {{10, "2000 1"}}, 1, 1, 0, 520000, 0.01, 1, 0, 0, 30, 0},
       {"starting conductivity capped", {{18, "10 5"}}, -1, 1, 4000e-6, 520000, 5, 1, 0, 0, 30, 0},
       {"IEDIT given", {{19, "5 0.01 0"}}, -1, 1, 4000e-6, 520000, 0.01, 0, 0, 0, 30, 0},
       {"IEDIT absent", {{19, "5 0.01"}}, -1, 1, 4000e-6, 520000, 0.01, 1, 0, 0, 30, 0},
       {"constant altitude",
        {{12, "12.5 -2 45 1"}},
-       -1, 1, 4000e-6, 520000, 0.01, 1, 12.5, -2, 45, 1},
+       -1,
+       1,
+       4000e-6,
+       520000,
+       0.01,
+       1,
+       12.5,
+       -2,
+       45,
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,7 +354,13 @@ TEST(ParValues, OptionalRecordsAndTheirDefaults) {
       // A keyword record where the optional records were expected is still
       // a keyword record.
       {"keyword in place of IHC", {}, 21, {"#ROTATE# 30 1000 2000 1"}, 0, 800, 40, true},
-      {"keyword in place of RON, ROFF", {{21, "1"}}, 22, {"#rotate# 30 1000 2000 1"}, 1, 800, 40,
+      {"keyword in place of RON, ROFF",
+       {{21, "1"}},
+       22,
+       {"#rotate# 30 1000 2000 1"},
+       1,
+       800,
+       40,
        true},
   };
   for (const auto& c : cases) {
@@ -1144,8 +1168,9 @@ TEST(ParChecks, ExtremeColumnNumbersDoNotWrapRound) {
        {},
        true,
        {"", ">>>>> ERROR : Parameter file record 4 (column numbers).",
-        ">>>>>         The column for CH1 is 2147483647,", ">>>>>         It must lie between 1 and 8",
-        ">>>>>         (the number of data columns).", "<pause>", kAborted}},
+        ">>>>>         The column for CH1 is 2147483647,",
+        ">>>>>         It must lie between 1 and 8", ">>>>>         (the number of data columns).",
+        "<pause>", kAborted}},
   };
   for (const auto& c : cases) check(c);
   // A block that ends on the last column is accepted.
@@ -1162,7 +1187,10 @@ TEST(ParChecks, NonFiniteRealsAreRefusedNamingTheRecord) {
     std::string where;  // the record as the message names it
     std::string quoted;
   } cases[] = {
-      {{6, "nan 1000000 0 10000000"}, {}, "record 6 (XMIN, XMAX, YMIN, YMAX)", "nan 1000000 0 10000000"},
+      {{6, "nan 1000000 0 10000000"},
+       {},
+       "record 6 (XMIN, XMAX, YMIN, YMAX)",
+       "nan 1000000 0 10000000"},
       {{7, "-1 inf"}, {}, "record 7 (IDAT, ConversionFactor)", "-1 inf"},
       {{9, "25 nan 1"}, {}, "record 9 (TXFREQ, TXMOMi, RXAREA)", "25 nan 1"},
       {{10, "-Infinity -1"}, {}, "record 10 (PULSE, ISTEP)", "-Infinity -1"},
@@ -1190,10 +1218,13 @@ TEST(ParChecks, NonFiniteRealsAreRefusedNamingTheRecord) {
 
 TEST(ParChecks, NormalisedHorizontalDataNeedBothOffsets) {
   const std::vector<std::string> refused = {
-      "", ">>>>> ERROR : Parameter file record 12 (X0, DEL0, ALT0).",
+      "",
+      ">>>>> ERROR : Parameter file record 12 (X0, DEL0, ALT0).",
       ">>>>>         With IDAT > 0 and MODE 1 or 2 the data are normalised",
       ">>>>>         by the horizontal primary field coupling, which is",
-      ">>>>>         zero when X0 or DEL0 is 0.", "<pause>", kAborted};
+      ">>>>>         zero when X0 or DEL0 is 0.",
+      "<pause>",
+      kAborted};
   struct Case {
     const char* name;
     const char *idat, *mode, *geometry;
@@ -1323,12 +1354,12 @@ TEST(ParFiles, DataFileThatIsAPipeIsRefused) {
   o.timeout_seconds = 30;
   const auto r = testsupport::run_tarvair({"RUN.PAR"}, o);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(has_block(r.lines(),
-                        lines_of({"", ">>>>> ERROR : Unable to open the survey data file named on",
-                                  ">>>>>         record 2 of the parameter file:",
-                                  ">>>>>         \"DATA.PIPE\"",
-                                  ">>>>>         It is not a regular file (a pipe, socket or device).",
-                                  "<pause>", kAborted})))
+  EXPECT_TRUE(has_block(
+      r.lines(),
+      lines_of({"", ">>>>> ERROR : Unable to open the survey data file named on",
+                ">>>>>         record 2 of the parameter file:", ">>>>>         \"DATA.PIPE\"",
+                ">>>>>         It is not a regular file (a pipe, socket or device).", "<pause>",
+                kAborted})))
       << r.out;
 }
 
@@ -1354,8 +1385,9 @@ TEST(ParFiles, OutputsOfARunStartedFromAnotherFolder) {
     SCOPED_TRACE(c.iprint);
     TempDir d;
     testsupport::fs::create_directory(d / "work");
-    d.write("RUN.PAR",
-            par_text({{2, "../DATA.XYZ"}, {16, std::string("20 0.02 0.001 ") + c.iprint}, {21, "1"}}));
+    d.write(
+        "RUN.PAR",
+        par_text({{2, "../DATA.XYZ"}, {16, std::string("20 0.02 0.001 ") + c.iprint}, {21, "1"}}));
     d.write("DATA.XYZ", "100 10 20 30 0.5 0.2 0.05 0\n100 20 20 30 0.5 0.2 0.05 0\n");
     testsupport::RunOptions o;
     o.cwd = d / "work";
@@ -1370,7 +1402,8 @@ TEST(ParFiles, OutputsOfARunStartedFromAnotherFolder) {
     std::set<std::string> want_par(c.beside_par.begin(), c.beside_par.end());
     want_par.insert({"RUN.PAR", "DATA.XYZ"});
     for (const auto& f : want_par) EXPECT_TRUE(in_par_folder.count(f)) << f;
-    EXPECT_EQ(in_work, std::set<std::string>(c.in_working_folder.begin(), c.in_working_folder.end()));
+    EXPECT_EQ(in_work,
+              std::set<std::string>(c.in_working_folder.begin(), c.in_working_folder.end()));
   }
 }
 

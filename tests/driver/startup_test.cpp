@@ -211,8 +211,9 @@ TEST(CommandLine, UnreadableCpuCountStopsBeforeThePar) {
     EXPECT_TRUE(lines[status].starts_with("       Error status =")) << lines[status];
     const std::vector<std::string> rest(lines.begin() + static_cast<long>(status) + 1, lines.end());
     ASSERT_GE(rest.size(), explain.size());
-    EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + static_cast<long>(explain.size())),
-              explain);
+    EXPECT_EQ(
+        std::vector<std::string>(rest.begin(), rest.begin() + static_cast<long>(explain.size())),
+        explain);
     EXPECT_EQ(find_line(lines, kPause), -1);  // the stop does not wait
     EXPECT_FALSE(f.exists("RUN.OUT"));
   }
@@ -309,11 +310,11 @@ TEST(ParPrompt, PipeIsRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo((f.dir / "PIPE.PAR").c_str(), 0600), 0);
   const RunResult cl = f.run({"PIPE.PAR"}, "RUN.PAR\n");
   EXPECT_EQ(cl.exit_code, 0) << cl.out;
-  EXPECT_TRUE(has_block(cl.lines(),
-                        con_lines({">>>>> ERROR opening parameter file given on command line (PIPE.PAR)",
-                                   "      It is not a regular file (a pipe, socket or device).",
-                                   "      TRY AGAIN interactively, or <ctrl-C> to end.", "",
-                                   "Input PARAM file [DATA.PAR] :"})))
+  EXPECT_TRUE(has_block(
+      cl.lines(), con_lines({">>>>> ERROR opening parameter file given on command line (PIPE.PAR)",
+                             "      It is not a regular file (a pipe, socket or device).",
+                             "      TRY AGAIN interactively, or <ctrl-C> to end.", "",
+                             "Input PARAM file [DATA.PAR] :"})))
       << cl.out;
   EXPECT_TRUE(f.exists("RUN.OUT"));
 
