@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "engine/kept_record.hpp"
 #include "response/responses.hpp"
 
 namespace {
@@ -29,7 +28,7 @@ ResponseInput channel_input() {
   in.IDAT = -1;
   in.R = 10.43;
   in.ZR = (2 * 40.0 + 2.0) / 10.43;
-  in.MU0 = 4e-7 * 3.1415926536;
+  in.MU0 = kMU0;
   in.RSCALE = 1.0;
   in.TSCALE_THIN = 1.0;
   in.CSCALE = in.R;
@@ -58,12 +57,12 @@ void BM_HOISTEM_channel(benchmark::State& st) {
 BENCHMARK(BM_HOISTEM_channel);
 
 void BM_NEWTEM_channel(benchmark::State& st) {
-  KeptRecord kr;
+  HankelHeightCache cache;
   ResponseInput in = channel_input();
   double CDB[2], CDDB[2];
   int nf, nl;
   for (auto _ : st) {
-    NEWTEM(kr, in, Vec1(CDB), Vec1(CDDB), nf, nl);
+    NEWTEM(in, &cache, Vec1(CDB), Vec1(CDDB), nf, nl);
     benchmark::DoNotOptimize(CDB[0]);
     in.SIG = (in.SIG > 1.0) ? 0.05 : in.SIG * 1.01;
   }

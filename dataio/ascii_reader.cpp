@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include <sys/stat.h>
+
 #include "textio/listread.hpp"
 
 namespace tarv {
@@ -20,16 +22,23 @@ constexpr size_t kKeep = kRecordLength + 1;
 
 }  // namespace
 
-AsciiReader::AsciiReader() : buf_(kBlock) { ring_.resize(ring_cap_); }
+SurveyFileKind survey_file_kind(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return SurveyFileKind::Missing;
+  if (S_ISDIR(st.st_mode)) return SurveyFileKind::Folder;
+  return S_ISREG(st.st_mode) ? SurveyFileKind::Regular : SurveyFileKind::NotRegular;
+}
+
+AsciiReader::AsciiReader() : buf_(kBlock) {}
 
 AsciiReader::~AsciiReader() { close(); }
 
-bool AsciiReader::open(const std::string& path) {
+bool AsciiReader::open(const std::string& path, bool regular_only) {
   close();
+  if (regular_only && survey_file_kind(path) != SurveyFileKind::Regular) return false;
   f_ = std::fopen(path.c_str(), "rb");
   if (!f_) return false;
   std::setvbuf(f_, nullptr, _IONBF, 0);  // we read in our own large blocks
-  rewind();
   return true;
 }
 
@@ -40,8 +49,6 @@ void AsciiReader::close() {
   buf_len_ = cur_ = 0;
   rec_ = {};
   recno_ = 0;
-  ring_size_ = ring_head_ = 0;
-  floor_ = {0, 1};
 }
 
 bool AsciiReader::fill() {
@@ -51,25 +58,22 @@ bool AsciiReader::fill() {
   return buf_len_ > 0;
 }
 
-void AsciiReader::seek(int64_t off, int64_t recno_before) {
+bool AsciiReader::seek(const Position& p) {
   rec_ = {};
-  recno_ = recno_before;
-  if (off >= buf_off_ && off <= buf_off_ + static_cast<int64_t>(buf_len_)) {
-    cur_ = static_cast<size_t>(off - buf_off_);
-    return;
+  recno_ = p.record;
+  if (p.offset >= buf_off_ && p.offset <= buf_off_ + static_cast<int64_t>(buf_len_)) {
+    cur_ = static_cast<size_t>(p.offset - buf_off_);
+    return true;
   }
   buf_len_ = cur_ = 0;
-  buf_off_ = off;
-  if (!f_ || fseeko(f_, static_cast<off_t>(off), SEEK_SET) != 0) {
-    // An unseekable file reads as ended from here on.
-    if (f_) std::fseek(f_, 0, SEEK_END);
+  buf_off_ = p.offset;
+  if (f_ && fseeko(f_, static_cast<off_t>(p.offset), SEEK_SET) == 0) return true;
+  // A stream cannot go back: it reads as ended from here on.
+  if (f_) {
+    std::fclose(f_);
+    f_ = nullptr;
   }
-}
-
-void AsciiReader::push_mark(Mark m) {
-  ring_[ring_head_] = m;
-  ring_head_ = (ring_head_ + 1) % ring_cap_;
-  if (ring_size_ < ring_cap_) ++ring_size_;
+  return false;
 }
 
 bool AsciiReader::next() {
@@ -77,7 +81,6 @@ bool AsciiReader::next() {
     rec_ = {};
     return false;
   }
-  const int64_t start = buf_off_ + static_cast<int64_t>(cur_);
   const char* p = buf_.data() + cur_;
   size_t avail = buf_len_ - cur_;
   const void* nl = std::memchr(p, '\n', avail);
@@ -115,7 +118,6 @@ bool AsciiReader::next() {
     rec_ = std::string_view(long_.data(), std::min(len, kRecordLength));
   }
   ++recno_;
-  push_mark({start, recno_});
   return true;
 }
 
@@ -123,44 +125,6 @@ int64_t AsciiReader::skip(int64_t n) {
   int64_t k = 0;
   while (k < n && next()) ++k;
   return k;
-}
-
-int64_t AsciiReader::step_back(int64_t n) {
-  if (n <= 0 || !f_) return 0;
-  // The record to be read next after the step.
-  const int64_t target = std::max(recno_ + 1 - n, floor_.recno);
-  const int64_t m = recno_ + 1 - target;
-  if (m <= 0) return 0;
-  if (static_cast<size_t>(m) <= ring_size_) {
-    const size_t idx = (ring_head_ + ring_cap_ - static_cast<size_t>(m)) % ring_cap_;
-    const Mark mk = ring_[idx];
-    ring_head_ = idx;
-    ring_size_ -= static_cast<size_t>(m);
-    seek(mk.off, mk.recno - 1);
-    return m;
-  }
-  // Further back than the ring reaches: read forward again from the mark.
-  seek(floor_.off, floor_.recno - 1);
-  ring_size_ = ring_head_ = 0;
-  skip(target - floor_.recno);
-  return m;
-}
-
-void AsciiReader::set_history(int64_t n) {
-  // At least 64: the look-ahead also steps back over blank and comment records.
-  ring_cap_ = static_cast<size_t>(std::clamp<int64_t>(n, 64, int64_t(1) << 16));
-  ring_.assign(ring_cap_, Mark{0, 0});
-  ring_size_ = ring_head_ = 0;
-}
-
-void AsciiReader::mark_start() {
-  floor_ = {buf_off_ + static_cast<int64_t>(cur_), recno_ + 1};
-  ring_size_ = ring_head_ = 0;
-}
-
-void AsciiReader::rewind() {
-  seek(0, 0);
-  mark_start();
 }
 
 namespace {
@@ -177,10 +141,11 @@ inline bool plain_number_start(std::string_view t) {
 
 }  // namespace
 
-int read_values(std::string_view s, int32_t nvar, double* v) {
+namespace {
+
+int read_values_counted(std::string_view s, int32_t nvar, double* v, int32_t& k) {
   const size_t n = s.size();
   size_t i = 0;
-  int32_t k = 0;
   while (k < nvar) {
     while (i < n && is_sep_blank(s[i])) ++i;
     if (i >= n) return kValuesShort;
@@ -226,6 +191,15 @@ int read_values(std::string_view s, int32_t nvar, double* v) {
     v[k++] = x;
   }
   return kValuesOk;
+}
+
+}  // namespace
+
+int read_values(std::string_view s, int32_t nvar, double* v, int32_t* nread) {
+  int32_t k = 0;
+  const int status = read_values_counted(s, nvar, v, k);
+  if (nread) *nread = k;
+  return status;
 }
 
 int32_t round_line(double v) {

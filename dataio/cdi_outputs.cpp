@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "dataio/run_config.hpp"
+#include "textio/fatal.hpp"
 #include "textio/format.hpp"
+#include "textio/safe_file.hpp"
 
 namespace tarv {
 
@@ -94,7 +98,9 @@ void put_xyz_row(std::string& out, const CdiStation& st, int32_t j) {
   put_row_tail(out, st);
 }
 
-bool create(textio::OutFile& f, const std::string& name) { return f.open(name); }
+// A data output: thrown away, not committed, when a fatal stop ends the run
+// while it is open.
+bool create(textio::OutFile& f, const std::string& name) { return f.open(name, false); }
 
 }  // namespace
 
@@ -126,6 +132,7 @@ CdiHeaderInfo header_info_from(const RunConfig& cfg) {
   h.Rot_YREF = cfg.Rot_YREF;
   h.Rot_IADD_LOC = cfg.Rot_IADD_LOC;
   h.nch = cfg.NCH;
+  h.inputs = {cfg.PARFIL, cfg.data_file};
   return h;
 }
 
@@ -287,21 +294,27 @@ void RunCdiFile::write_station(const CdiStation& st) {
 // Per-flightline ".xyz" files
 
 bool LineCdiFile::open_line(const CdiHeaderInfo& info, int32_t line) {
-  f_.close();
-  std::string name = info.stem;
-  name.push_back('_');
-  put_int(name, line);
-  name.append(".xyz");
+  // The previous line's file is set aside, not committed: its line may come
+  // back further on, and a run that fails must leave the earlier file alone.
+  if (f_.is_open()) parked_.insert_or_assign(current_line_, f_.park());
+  current_line_ = line;
   // A flightline number met again later in the survey continues its own
   // file rather than replacing it, so the stations already written stay.
-  if (!started_.insert(line).second) {
-    if (!f_.open(name, true)) return false;
+  if (auto it = parked_.find(line); it != parked_.end()) {
+    textio::OutFile::Parked p = std::move(it->second);
+    parked_.erase(it);
+    if (!f_.resume(std::move(p))) return false;
     std::string l = "/ CDI data for flightline ";
     put_int(l, line);
     l.append(" (continued)");
     f_.line(l);
     return true;
   }
+  std::string name = info.stem;
+  name.push_back('_');
+  put_int(name, line);
+  name.append(".xyz");
+  textio::refuse_input_as_output(name, info.inputs);
   if (!create(f_, name)) return false;
   put_title_block(f_, info);
   std::string l = "/ CDI data for flightline ";
@@ -317,14 +330,22 @@ bool LineCdiFile::open_line(const CdiHeaderInfo& info, int32_t line) {
   return true;
 }
 
-void LineCdiFile::write_station(const CdiStation& st) {
+void LineCdiFile::write_station(const CdiStation& st, int32_t number) {
   if (!f_.is_open()) return;
   buf_.clear();
-  put_station_header(buf_, st.line, st.station);
+  put_station_header(buf_, st.line, number);
   buf_.push_back('\n');
   for (int32_t j = 1; j <= st.nrows; ++j)
     if (st.has_row(j)) put_xyz_row(buf_, st, j);
   f_.write(buf_);
+}
+
+void LineCdiFile::close_all(std::vector<std::string>& failed) {
+  if (f_.is_open()) parked_.insert_or_assign(current_line_, f_.park());
+  for (auto& [line, p] : parked_) {
+    if (!p.file.commit()) failed.push_back(p.name);
+  }
+  parked_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -347,11 +368,11 @@ bool LineChannelFile::open(const CdiHeaderInfo& info) {
   return true;
 }
 
-void LineChannelFile::write_station(const CdiStation& st) {
+void LineChannelFile::write_station(const CdiStation& st, int32_t number) {
   if (!f_.is_open()) return;
   buf_.clear();
   buf_.push_back('/');
-  put_station_header(buf_, st.line, st.station);
+  put_station_header(buf_, st.line, number);
   buf_.push_back('\n');
   for (int32_t j = 1; j <= st.nrows; ++j) {
     if (!st.has_row(j)) continue;
@@ -456,11 +477,8 @@ CdiOutputs::Selection CdiOutputs::selection_from(const RunConfig& cfg) {
 namespace {
 
 [[noreturn]] void cannot_create(const std::string& name) {
-  auto& con = textio::con();
-  con.blank();
-  con.say(">>>>> ERROR: unable to create output file ", name);
-  con.blank();
-  con.stop("***** PROGRAM ABORTED *****");
+  throw textio::FatalStop({"", textio::list(">>>>> ERROR: unable to create output file ", name), ""}, false,
+                          textio::kProgramAborted);
 }
 
 }  // namespace
@@ -468,18 +486,23 @@ namespace {
 void CdiOutputs::open(const CdiHeaderInfo& info, Selection sel) {
   info_ = info;
   sel_ = sel;
-  if (sel.run_cdi && !run_cdi.open(info_)) cannot_create(info_.stem + ".CDI");
-  if (sel.line_channel && !line_channel.open(info_)) cannot_create(info_.stem + "_line_channel.DAT");
-  if (sel.array && !array.open(info_)) cannot_create(info_.stem + "_array.DAT");
+  const std::string run_name = info_.stem + ".CDI", all_name = info_.stem + "_line_channel.DAT",
+                    array_name = info_.stem + "_array.DAT";
+  // No output may take the place of an input: checked before any is opened.
+  for (const auto& [on, name] : {std::pair{sel.run_cdi, &run_name}, std::pair{sel.line_channel, &all_name},
+                                 std::pair{sel.array, &array_name}})
+    if (on) textio::refuse_input_as_output(*name, info_.inputs);
+  if (sel.run_cdi && !run_cdi.open(info_)) cannot_create(run_name);
+  if (sel.line_channel && !line_channel.open(info_)) cannot_create(all_name);
+  if (sel.array && !array.open(info_)) cannot_create(array_name);
 }
 
 void CdiOutputs::start_line(int32_t line) {
+  // A line met again goes on from its last station number.
+  const auto it = last_station_.find(line);
+  numbered_line_ = line;
+  station_offset_ = it == last_station_.end() ? 0 : it->second;
   if (!sel_.line_files) return;
-  // The previous flightline's file is complete: note it if its writes failed.
-  if (line_file.is_open()) {
-    const std::string name = line_file.name();
-    if (!line_file.close_checked()) failed_.push_back(name);
-  }
   if (!line_file.open_line(info_, line)) {
     std::string name = info_.stem + "_";
     put_int(name, line);
@@ -488,28 +511,33 @@ void CdiOutputs::start_line(int32_t line) {
 }
 
 void CdiOutputs::write_station(const CdiStation& st) {
+  const int32_t number =
+      st.line == numbered_line_ && station_offset_ > 0 && st.station <= INT32_MAX - station_offset_
+          ? st.station + station_offset_
+          : st.station;
+  int32_t& last = last_station_[st.line];
+  last = std::max(last, number);
   run_cdi.write_station(st);
-  line_file.write_station(st);
-  line_channel.write_station(st);
+  line_file.write_station(st, number);
+  line_channel.write_station(st, number);
   array.write_station(st);
 }
 
 void CdiOutputs::close() {
-  run_cdi.close();
-  line_file.close();
-  line_channel.close();
-  array.close();
+  std::vector<std::string> ignored;
+  close_checked(ignored);
 }
 
 void CdiOutputs::close_checked(std::vector<std::string>& failed) {
-  failed.insert(failed.end(), failed_.begin(), failed_.end());
-  failed_.clear();
-  for (CdiFile* f : {static_cast<CdiFile*>(&run_cdi), static_cast<CdiFile*>(&line_file),
-                     static_cast<CdiFile*>(&line_channel), static_cast<CdiFile*>(&array)}) {
-    if (!f->is_open()) continue;
-    const std::string name = f->name();
-    if (!f->close_checked()) failed.push_back(name);
-  }
+  const auto finish = [&](CdiFile& f) {
+    if (!f.is_open()) return;
+    const std::string name = f.name();
+    if (!f.close_checked()) failed.push_back(name);
+  };
+  finish(run_cdi);
+  line_file.close_all(failed);
+  finish(line_channel);
+  finish(array);
 }
 
 }  // namespace tarv

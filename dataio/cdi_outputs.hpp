@@ -27,7 +27,10 @@
 //      have negative conductivities writes only its "Line" header to the
 //      per-flightline and all-lines files, nothing to the run file, and a
 //      line of placeholders to the array file.
-// Close at the end of the run (or let the destructors do it).
+// Close at the end of the run (or let the destructors do it): every file is
+// written beside its final name and renamed over it when closed; a file
+// still open when a fatal stop unwinds the run is thrown away, so the
+// earlier file of that name stays (textio/safe_file.hpp).
 //
 // Formats (Fortran edit descriptors; a value too wide for its field is
 // written as asterisks filling the field):
@@ -50,7 +53,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/engine_args.hpp"
@@ -80,10 +84,14 @@ struct CdiHeaderInfo {
   int32_t Rot_IADD_LOC = 0;
   // Entries per quantity in the array file (the channel count NCH).
   int32_t nch = 0;
+  // The run's input files (PAR file, survey data file): no output may
+  // replace one of them, whatever name or link leads to it.
+  std::vector<std::string> inputs;
 };
 
 // Fills the parts of CdiHeaderInfo that come from the run configuration
-// (stem, options, rotation, NCH); the caller adds the texts and PAR records.
+// (stem, options, rotation, NCH, input files); the caller adds the texts and
+// PAR records.
 CdiHeaderInfo header_info_from(const RunConfig& cfg);
 
 // Reads the PAR file records for the header copies: each record cut to 200
@@ -145,11 +153,14 @@ struct CdiRowSource {
 void fill_cdi_rows(CdiStation& st, const CdiRowSource& src);
 
 // What every CDI output file has: the file and a record buffer reused from
-// station to station. Writing to a file that is not open does nothing.
+// station to station. Writing to a file that is not open does nothing. The
+// files are data outputs: written beside their final names, committed when
+// closed, thrown away when a fatal stop ends the run while they are open.
 class CdiFile {
  public:
   void close() { f_.close(); }
-  // Closes the file; false when a write to it failed.
+  // Closes the file; false when a write to it failed (the file is then
+  // thrown away and the earlier file of that name stays).
   bool close_checked() { return f_.close(); }
   bool is_open() const { return f_.is_open(); }
   const std::string& name() const { return f_.name(); }
@@ -170,15 +181,22 @@ class RunCdiFile : public CdiFile {
 // The per-flightline ".xyz" files (one open at a time).
 class LineCdiFile : public CdiFile {
  public:
-  // Closes the current file, creates stem + "_" + line + ".xyz" and writes its
-  // header (`OPENGEOSOFTXYZ`); false when it cannot be created. A line whose
-  // file this run already created (its number met again further on) is
-  // reopened for appending, under a "(continued)" comment line.
+  // Sets the current file aside (closed, not yet committed), creates
+  // stem + "_" + line + ".xyz" and writes its header (`OPENGEOSOFTXYZ`);
+  // false when it cannot be created. A name that is one of info.inputs stops
+  // the run. A line whose file this run already created (its number met again
+  // further on) continues that file, under a "(continued)" comment line.
   bool open_line(const CdiHeaderInfo& info, int32_t line);
-  void write_station(const CdiStation& st);
+  void write_station(const CdiStation& st) { write_station(st, st.station); }
+  // The station header carries `number` in place of st.station.
+  void write_station(const CdiStation& st, int32_t number);
+  // Closes and commits the file of every line; the names of the files whose
+  // writes failed (thrown away) are added to `failed`.
+  void close_all(std::vector<std::string>& failed);
 
  private:
-  std::unordered_set<int32_t> started_;
+  int32_t current_line_ = 0;
+  std::map<int32_t, textio::OutFile::Parked> parked_;  // earlier lines' files
 };
 
 // The all-lines "_line_channel.DAT" file.
@@ -186,7 +204,9 @@ class LineChannelFile : public CdiFile {
  public:
   // Creates stem + "_line_channel.DAT" and writes its header (`OPENGEOSOFTXYZL`).
   bool open(const CdiHeaderInfo& info);
-  void write_station(const CdiStation& st);
+  void write_station(const CdiStation& st) { write_station(st, st.station); }
+  // The station header carries `number` in place of st.station.
+  void write_station(const CdiStation& st, int32_t number);
 };
 
 // The "_array.DAT" array-channel file.
@@ -214,14 +234,21 @@ class CdiOutputs {
   static Selection selection_from(const RunConfig& cfg);
 
   // Opens the run-wide outputs that are selected (the per-flightline files
-  // open in start_line). A file that cannot be created is a fatal stop: the
-  // console gets ">>>>> ERROR: unable to create output file" and its name.
+  // open in start_line). A name that is one of info.inputs stops the run
+  // before any file is opened; a file that cannot be created is a fatal
+  // stop too: the console gets ">>>>> ERROR: unable to create output file"
+  // and its name.
   void open(const CdiHeaderInfo& info, Selection sel);
-  // First station of the run or of a new flightline.
+  // First station of the run or of a new flightline. A line met again
+  // continues its station numbers: its first station is numbered one more
+  // than the last one written for that line, so that no two stations of a
+  // ".xyz" file (or of the all-lines file) share a name.
   void start_line(int32_t line);
   void write_station(const CdiStation& st);
+  // Closes and commits every output (the engine stop keeps what was written).
   void close();
-  // Closes every output, adding the name of each one whose writes failed.
+  // Closes every output, adding the name of each one whose writes failed
+  // (that file is thrown away: the earlier file of its name stays).
   void close_checked(std::vector<std::string>& failed);
 
   RunCdiFile run_cdi;
@@ -232,7 +259,11 @@ class CdiOutputs {
  private:
   CdiHeaderInfo info_;
   Selection sel_;
-  std::vector<std::string> failed_;  // flightline files whose writes failed
+  // Station numbering of lines met again: the highest number written per
+  // line, and what the current line's numbers are moved by.
+  std::unordered_map<int32_t, int32_t> last_station_;
+  int32_t numbered_line_ = 0;
+  int32_t station_offset_ = 0;
 };
 
 // The station header record "Line <line>_<station, 6 digits>" appended to

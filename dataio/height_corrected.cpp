@@ -1,11 +1,15 @@
 #include "dataio/height_corrected.hpp"
 
 #include "textio/format.hpp"
+#include "textio/safe_file.hpp"
 
 namespace tarv {
 
-bool HeightCorrectedText::open(const std::string& stem, std::span<const double> window_times_us, bool has_txrl) {
-  if (!f_.open(stem + "_height_corrected.dat")) return false;
+bool HeightCorrectedText::open(const std::string& stem, std::span<const double> window_times_us, bool has_txrl,
+                               const std::vector<std::string>& inputs) {
+  const std::string name = stem + "_height_corrected.dat";
+  textio::refuse_input_as_output(name, inputs);
+  if (!f_.open(name, false)) return false;
   has_txrl_ = has_txrl;
   f_.line(has_txrl ? "/LINE, X, Y, ALT0, Data (NTIMES values), TxRL (HC'd)" : "/LINE, X, Y, ALT0, Data (NTIMES values)");
   std::string s = "/window_midpoint_time_microseconds:";

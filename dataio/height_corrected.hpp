@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "textio/console.hpp"
 
@@ -15,12 +16,16 @@ class HeightCorrectedText {
  public:
   // Creates stem + "_height_corrected.dat" and writes its three header lines:
   // the column list, the window mid-point times (microseconds) and the window
-  // numbers standing under them. False when the file cannot be created.
-  bool open(const std::string& stem, std::span<const double> window_times_us, bool has_txrl);
+  // numbers standing under them. False when the file cannot be created; a
+  // name that is one of `inputs` (the run's input files) stops the run. A
+  // data output: thrown away when a fatal stop ends the run while it is open.
+  bool open(const std::string& stem, std::span<const double> window_times_us, bool has_txrl,
+            const std::vector<std::string>& inputs = {});
   // One station: LINE, X, Y, ALT0 and the amplitudes (single precision), and
   // Tx RL last when the data have a Tx RL column; free numeric form.
   void write(int32_t line, double x, double y, double alt0, std::span<const double> db, double txrl);
-  void close() { f_.close(); }
+  // Closes and commits the file; false when a write to it failed.
+  bool close() { return f_.close(); }
   bool is_open() const { return f_.is_open(); }
   textio::OutFile& file() { return f_; }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "textio/console.hpp"
+#include "textio/fatal.hpp"
 #include "textio/format.hpp"
 #include "textio/listread.hpp"
 
@@ -92,15 +93,11 @@ void pass1_slash_warning(SurveyState& st) {
 }
 
 [[noreturn]] void too_few_values(int64_t recno, int32_t nvar) {
-  auto& c = con();
-  c.blank();
-  c.say(">>>>[2] ERROR reading data values.");
-  c.say("     Not enough variables on data file record.");
-  c.say("     Data file record number        =", recno);
-  c.say("     No. of values expected by .PAR =", nvar);
-  c.blank();
-  c.pause();
-  c.stop("***** PROGRAM ABORTED *****");
+  throw textio::FatalStop({"", textio::list(">>>>[2] ERROR reading data values."),
+                           textio::list("     Not enough variables on data file record."),
+                           textio::list("     Data file record number        =", recno),
+                           textio::list("     No. of values expected by .PAR =", nvar), ""},
+                          true, textio::kProgramAborted);
 }
 
 void non_numeric_field(int64_t recno, bool first_search) {
@@ -149,8 +146,8 @@ RecordKind pass1_record(AsciiReader& data, SurveyState& st, const RunConfig& cfg
   if (s == kValuesShort) too_few_values(data.record_number(), cfg.NVAR);
   if (s == kValuesEndedBySlash) {
     // Values cut short by a slash: the missing ones would be those of an
-    // earlier record, so the record is left out.
-    if (!st.slash_warning_given) pass1_slash_warning(st);
+    // earlier record, so the record is left out. The [1] warning belongs to
+    // the first search, which always meets such a record's slash first.
     return RecordKind::Skipped;
   }
   if (s > 0) {
@@ -198,8 +195,10 @@ bool read_station_values(const AsciiReader& data, SurveyState& st, std::string_v
 
 }  // namespace
 
-bool find_first_station(AsciiReader& data, SurveyState& st, const RunConfig& cfg) {
-  while (data.next()) {
+bool find_first_station(AsciiReader& data, SurveyState& st, const RunConfig& cfg, AsciiReader::Position* at) {
+  for (;;) {
+    const AsciiReader::Position before = data.tell();
+    if (!data.next()) return false;
     std::string_view rec = data.record();
     if (is_blank_record(rec) || contains(rec, '/')) continue;
     if (has_line_word(rec)) {
@@ -217,9 +216,11 @@ bool find_first_station(AsciiReader& data, SurveyState& st, const RunConfig& cfg
     }
     if (!read_station_values(data, st, rec)) continue;
     st.take_station(cfg);
-    if (st.LINE >= cfg.LMIN) return true;
+    if (st.LINE >= cfg.LMIN) {
+      if (at) *at = before;
+      return true;
+    }
   }
-  return false;
 }
 
 int64_t skip_station_records(AsciiReader& data, SurveyState& st, int64_t n) {

@@ -83,9 +83,10 @@ enum class RecordKind {
 // during the first search, line-header mode); the first record with a "/" in
 // column 2 or beyond gets the [1] warning and is skipped (during the first
 // search), later ones are read up to the slash; a record whose values a slash
-// cuts short is skipped (with [1] when it was not yet given); ":" sets
+// cuts short is skipped (the [1] warning is given in the first search only);
+// ":" sets
 // colons_seen during the first search; "*" records are reported and skipped;
-// too few values is fatal ([2]); a non-numeric field gives [3] (first search)
+// too few values is fatal ([2], a textio::FatalStop); a non-numeric field gives [3] (first search)
 // or [4] and the record is skipped.
 RecordKind pass1_record(AsciiReader& data, SurveyState& st, const RunConfig& cfg, bool first_search);
 
@@ -104,11 +105,12 @@ void print_colon_block();
 // "replaced with dummy = -999.25"; a record whose NVAR values cannot all be
 // read is skipped with the station-loop warning (its values would otherwise
 // be mixed with those of an earlier record).
-// Returns true with the station in st (DATAVALUE, LINE, X, Y) and the file
-// just after its record; false at the end of the file.
-// The caller then steps the file back one record, and the station loop reads
-// the first station again before it decimates.
-bool find_first_station(AsciiReader& data, SurveyState& st, const RunConfig& cfg);
+// Returns true with the station in st (DATAVALUE, LINE, X, Y), the file just
+// after its record and `at` (when given) where its record starts; false at
+// the end of the file. The caller goes back to `at`, and the station loop
+// reads the first station again before it decimates.
+bool find_first_station(AsciiReader& data, SurveyState& st, const RunConfig& cfg,
+                        AsciiReader::Position* at = nullptr);
 
 // Decimation of the station loop: reads and discards up to n records (comment
 // and blank records count). In line-header mode a "Line" header among them

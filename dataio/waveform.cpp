@@ -4,17 +4,19 @@
 // that no waveform is ever used untrimmed.
 #include "dataio/waveform.hpp"
 
+#include <string>
+
+#include "textio/fatal.hpp"
+#include "textio/format.hpp"
+
 namespace tarv {
 
 namespace {
 
 [[noreturn]] void not_supported(const char* what) {
-  auto& c = textio::con();
-  c.blank();
-  c.say(std::string(">>>>> ERROR : ") + what);
-  c.say(">>>>>         is not supported by this version of TarvAIR.");
-  c.blank();
-  c.stop("***** PROGRAM ABORTED *****");
+  throw textio::FatalStop({"", textio::list(std::string(">>>>> ERROR : ") + what),
+                           textio::list(">>>>>         is not supported by this version of TarvAIR."), ""},
+                          false, textio::kProgramAborted);
 }
 
 }  // namespace

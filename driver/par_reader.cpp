@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <initializer_list>
 #include <type_traits>
 #include <vector>
@@ -11,13 +10,12 @@
 #include "textio/fatal.hpp"
 #include "textio/format.hpp"
 #include "textio/listread.hpp"
+#include "textio/safe_file.hpp"
 
 namespace tarv {
 
 using textio::con;
 using textio::OutFile;
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -58,15 +56,6 @@ void warn_and_pause(std::initializer_list<std::string_view> texts) {
   throw textio::FatalStop(message(texts), pause, stop_text);
 }
 
-// The same file, whether or not it exists yet.
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec1, ec2;
-  const fs::path pa = fs::weakly_canonical(fs::absolute(a, ec1), ec1);
-  const fs::path pb = fs::weakly_canonical(fs::absolute(b, ec2), ec2);
-  if (ec1 || ec2) return a == b;
-  return pa == pb;
-}
-
 // Opens an output file (status unknown). A name that would replace one of
 // the run's input files (the PAR file, the survey data file) or another
 // output of the run, or a file that cannot be created, stops the run: nothing
@@ -74,10 +63,10 @@ bool same_file(const std::string& a, const std::string& b) {
 void open_output(OutFile& f, const std::string& name, const RunConfig& cfg, const ParOutputs& out) {
   const OutFile* others[] = {&out.listing,  &out.condy_out, &out.chi2_out,
                              &out.calcvals, &out.jvo,       &out.virga};
-  bool clash =
-      same_file(name, cfg.PARFIL) || (!cfg.data_file.empty() && same_file(name, cfg.data_file));
+  bool clash = textio::same_file(name, cfg.PARFIL) ||
+               (!cfg.data_file.empty() && textio::same_file(name, cfg.data_file));
   for (const OutFile* o : others)
-    if (o != &f && o->is_open() && same_file(name, o->name())) clash = true;
+    if (o != &f && o->is_open() && textio::same_file(name, o->name())) clash = true;
   if (clash)
     fatal({">>>>> ERROR : The output file " + name,
            ">>>>>         would replace an input file or another file",
@@ -426,6 +415,13 @@ void ParReader::column_count() {
            textio::list(">>>>>         Program limit is   :", kMaxDataColumns).substr(1), ">>>>>"},
           true, kProgramAborted);
   const int st = check_existing_file(cfg.data_file);
+  if (st == kNotRegularFile)
+    fatal({">>>>> ERROR : The survey data file named on record 2 of",
+           ">>>>>         the parameter file is not a regular file:",
+           ">>>>>         \"" + cfg.data_file + "\"",
+           ">>>>>         Both data passes read it from its start: a pipe",
+           ">>>>>         or a device cannot be read that way."},
+          true, kProgramAborted);
   if (st != 0)
     fatal(
         {">>>>> ERROR : Unable to open the survey data file named on",

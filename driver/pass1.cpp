@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "dataio/first_station.hpp"
 #include "textio/console.hpp"
+#include "textio/fatal.hpp"
 
 namespace tarv {
 
@@ -14,6 +16,16 @@ void pass2_banner(int64_t record_count) {
   c.blank();
   c.say("Performing TarvAIR transformation ... (data pass 2)");
   c.blank();
+}
+
+// Both passes read the file from its start: a file that cannot go back there
+// (a pipe, a device) stops the run rather than leaving pass 2 without data.
+void rewind_survey(AsciiReader& data) {
+  if (data.rewind()) return;
+  throw textio::FatalStop({"", " >>>>> ERROR: the survey data file cannot be read a second time.",
+                           " >>>>>        Data pass 2 reads it again from its start: it must be",
+                           " >>>>>        a regular file (not a pipe or a device).", ""},
+                          true, textio::kProgramAborted);
 }
 
 float line_length(double x0, double y0, double x1, double y1) {
@@ -48,7 +60,7 @@ Pass1Result data_pass1(const RunConfig& cfg, AsciiReader& data, SurveyState& st,
   c.blank();
 
   if (st.DATAVALUE.size() != static_cast<size_t>(cfg.NVAR)) st.prepare(cfg);
-  data.rewind();
+  rewind_survey(data);
 
   // The first station: the first data record whose line is not below LMIN.
   // Neither LMAX nor the window applies to it.
@@ -89,7 +101,7 @@ Pass1Result data_pass1(const RunConfig& cfg, AsciiReader& data, SurveyState& st,
   res.record_count = data.record_number();
   res.colons_seen = st.colons_seen;
 
-  data.rewind();
+  rewind_survey(data);
   c.blank();
   c.say("Number of flightlines in X,Y,Line min/max range =", res.line_count);
   c.blank();
@@ -102,10 +114,12 @@ Pass1Result data_pass1(const RunConfig& cfg, AsciiReader& data, SurveyState& st,
   // Leading comment records ("/" or a backslash in column 1) are passed over;
   // pass 2 starts at the first other record.
   bool any = false;
-  while (data.next()) {
+  for (;;) {
+    const AsciiReader::Position before = data.tell();
+    if (!data.next()) break;
     const std::string_view rec = data.record();
     if (!rec.empty() && (rec[0] == '/' || rec[0] == '\\')) continue;
-    data.step_back(1);
+    return_to(data, before);
     any = true;
     break;
   }
@@ -116,9 +130,6 @@ Pass1Result data_pass1(const RunConfig& cfg, AsciiReader& data, SurveyState& st,
     res.no_data = true;
     return res;
   }
-  data.set_history(int64_t(cfg.NSKIP) + 2);
-  data.mark_start();
-
   pass2_banner(res.record_count);
   return res;
 }

@@ -40,8 +40,10 @@ struct Pass1Result {
 // For a BDB file (cfg.NVAR < 0) only the console lines are written and
 // `read_bdb_header` (the BDB header reader, when given) is called in place of
 // the flightline check.
-// On return the file is positioned for pass 2 (its start mark and step-back
-// history set for NSKIP), unless no_data.
+// On return the file is positioned for pass 2 (at its first record that is
+// not a leading comment), unless no_data. A file that cannot be rewound (a
+// stream) stops the run with a textio::FatalStop, as does a record with too
+// few values.
 Pass1Result data_pass1(const RunConfig& cfg, AsciiReader& data, SurveyState& st, int32_t& ISTART,
                        const std::function<void()>& read_bdb_header = {});
 

@@ -8,23 +8,20 @@
 #include <optional>
 
 #include "dataio/ascii_reader.hpp"
+#include "dataio/ascii_station_source.hpp"
 #include "dataio/cdi_outputs.hpp"
 #include "dataio/height_corrected.hpp"
 #include "dataio/record_class.hpp"
 #include "driver/engine_call.hpp"
-#include "driver/first_station.hpp"
 #include "driver/pass1.hpp"
 #include "driver/positions.hpp"
 #include "driver/run.hpp"
+#include "engine/constants.hpp"
 #include "textio/console.hpp"
+#include "textio/fatal.hpp"
 #include "textio/format.hpp"
 
 namespace tarv {
-
-// The caller key that lets the engine trust ValsMisc1 element 1 and the
-// thin-sheet switch.
-constexpr double kCallerKey = 246813579.0;
-constexpr double kPi = 3.1415926536;
 
 struct PassState {
   AsciiReader data;
@@ -37,13 +34,13 @@ struct PassState {
 
 namespace {
 
+// A fatal stop of the run: a blank line, the message lines, a blank line, the
+// pause and "***** PROGRAM ABORTED *****".
 [[noreturn]] void abort_run(const std::vector<std::string>& lines) {
-  auto& c = textio::con();
-  c.blank();
-  for (const auto& l : lines) c.say(l);
-  c.blank();
-  c.pause();
-  c.stop("***** PROGRAM ABORTED *****");
+  std::vector<std::string> out{""};
+  for (const auto& l : lines) out.push_back(textio::list(l));
+  out.emplace_back("");
+  throw textio::FatalStop(std::move(out), true, textio::kProgramAborted);
 }
 
 // Local date CCYYMMDD and time hhmmss.sss, as the run file headers carry them.
@@ -71,52 +68,81 @@ bool is_dummy(double v) {
   return std::fabs(q) < 1e15 && std::lround(q) == 3997;
 }
 
-// A fatal engine error: the listing and console lines, then the stop.
+// A fatal engine error: the listing lines, the last progress line, then the
+// stop with the console lines and a pause (no stop text). The files of the
+// run close as the stop unwinds to the run function, so what was written is
+// kept.
+// Closes every output and makes sure what was written reached the disk: an
+// output is committed (renamed over its final name) only when all its writes
+// succeeded; one whose writes failed is thrown away, so the earlier file of
+// that name stays. The listing and the diagnostic files are checked the same
+// way. Returns the names of the files whose writes failed.
+std::vector<std::string> close_outputs(RunState& rs) {
+  std::vector<std::string> failed;
+  auto finish = [&](textio::OutFile& f) {
+    if (f.is_open() && !f.close()) failed.push_back(f.name());
+  };
+  if (rs.passes) {
+    PassState& ps = *rs.passes;
+    finish(ps.hc.file());
+    ps.out.close_checked(failed);
+    ps.data.close();
+  }
+  for (textio::OutFile* f : {&rs.files.listing, &rs.files.condy_out, &rs.files.chi2_out, &rs.files.calcvals,
+                             &rs.files.jvo, &rs.files.virga})
+    finish(*f);
+  return failed;
+}
+
+std::vector<std::string> failed_writes_message(const std::vector<std::string>& failed) {
+  std::vector<std::string> lines{">>>>> ERROR: writing these output files failed", ">>>>>        (disk full?):"};
+  for (const auto& n : failed) lines.push_back(">>>>>        " + n);
+  return lines;
+}
+
 [[noreturn]] void engine_error(RunState& rs, double x, double y, double alt) {
-  auto& c = textio::con();
   const int32_t ierr = rs.eng.IERR;
   rs.files.listing.blank();
   rs.files.listing.say(" **** Error detected: IERR =", ierr);
-  c.flush_progress();
-  c.blank();
-  c.say(" **** Error detected: IERR =", ierr);
+  textio::con().flush_progress();
+  std::vector<std::string> lines{"", textio::list(" **** Error detected: IERR =", ierr)};
+  auto say = [&](const auto&... items) { lines.push_back(textio::list(items...)); };
   switch (ierr) {
-    case 444: c.say(" First point in Tx waveform must be zero current"); break;
-    case 445: c.say(" Last point in Tx waveform must be zero current"); break;
-    case 446: c.say(" 2nd point in Tx waveform must be non-zero current"); break;
-    case 447: c.say(" 2nd last point in Tx waveform must be non-zero current"); break;
+    case 444: say(" First point in Tx waveform must be zero current"); break;
+    case 445: say(" Last point in Tx waveform must be zero current"); break;
+    case 446: say(" 2nd point in Tx waveform must be non-zero current"); break;
+    case 447: say(" 2nd last point in Tx waveform must be non-zero current"); break;
     case 501:
-      c.say("    Survey altitude is less than 1 metre.");
-      c.say("    Unreasonable for an airborne survey!");
-      c.say("    Please correct the data or parameters and re-run.");
-      c.say("    X   =", x);
-      c.say("    Y   =", y);
-      c.say("    ALT =", alt);
+      say("    Survey altitude is less than 1 metre.");
+      say("    Unreasonable for an airborne survey!");
+      say("    Please correct the data or parameters and re-run.");
+      say("    X   =", x);
+      say("    Y   =", y);
+      say("    ALT =", alt);
       break;
     case 901:
-      c.say("    The response of this system type (ISTEP = " + std::to_string(rs.cfg.ISTEP) + ")");
-      c.say("    is not available in this version of the TarvAIR engine.");
+      say("    The response of this system type (ISTEP = " + std::to_string(rs.cfg.ISTEP) + ")");
+      say("    is not available in this version of the TarvAIR engine.");
       break;
     case 902:
-      c.say("    The sharpening asked for (ISHARP = " + std::to_string(rs.cfg.ISHARP) + ")");
-      c.say("    is not available in this version of the TarvAIR engine.");
-      c.say("    Set ISHARP = 0 on the PAR file for unsharpened CDIs.");
+      say("    The sharpening asked for (ISHARP = " + std::to_string(rs.cfg.ISHARP) + ")");
+      say("    is not available in this version of the TarvAIR engine.");
+      say("    Set ISHARP = 0 on the PAR file for unsharpened CDIs.");
       break;
     case 502:
-      c.say("    The number of channels (NCH) exceeds the engine limit of 150.");
+      say("    The number of channels (NCH) exceeds the engine limit of 150.");
       break;
     default: break;
   }
-  // The run stops here: close the files so that what was written is kept.
-  rs.passes->out.close();
-  rs.passes->hc.close();
-  rs.passes->data.close();
-  rs.files.listing.close();
-  rs.files.condy_out.close();
-  rs.files.chi2_out.close();
-  rs.files.calcvals.close();
-  c.pause();
-  c.stop();
+  // The stations before this one stay on disk: every output is closed, and
+  // so put in place, before the stop. An output that could not be written
+  // completely is named after the engine's message.
+  const std::vector<std::string> failed = close_outputs(rs);
+  if (!failed.empty()) {
+    lines.push_back("");
+    for (const auto& l : failed_writes_message(failed)) lines.push_back(textio::list(l));
+  }
+  throw textio::FatalStop(std::move(lines), true);
 }
 
 }  // namespace
@@ -129,7 +155,7 @@ void setup_outputs(RunState& rs) {
   // Height-corrected data.
   if (cfg.IHC == 1) {
     const std::span<const double> times(cfg.T_given.data(), static_cast<size_t>(cfg.NCH));
-    if (!ps.hc.open(cfg.stem, times, cfg.ITXRL() > 0))
+    if (!ps.hc.open(cfg.stem, times, cfg.ITXRL() > 0, {cfg.PARFIL, cfg.data_file}))
       abort_run({">>>>> ERROR: unable to create output file " + cfg.stem + "_height_corrected.dat"});
   } else if (cfg.IHC == -1) {
     abort_run({">>>>> ERROR: Height-corrected BDB output (IHC = -1) is not",
@@ -159,7 +185,6 @@ void data_pass1(RunState& rs) {
                ">>>>>        supported by this version of TarvAIR.",
                ">>>>>        Export the survey to ASCII columns and re-run."});
   });
-  ps.data.set_history(static_cast<int64_t>(rs.cfg.NSKIP) + 2);
 }
 
 namespace {
@@ -279,203 +304,249 @@ void end_of_data(RunState& rs, int32_t line_counter, double moment_sum, int32_t 
     c.blank();
   }
 
-  // Close every output and make sure what was written reached the disk.
-  std::vector<std::string> failed;
-  auto finish = [&](textio::OutFile& f) {
-    if (f.is_open() && !f.close()) failed.push_back(f.name());
-  };
-  finish(ps.hc.file());
-  ps.out.close_checked(failed);
-  ps.data.close();
-  if (!failed.empty()) {
-    std::vector<std::string> lines{">>>>> ERROR: writing these output files failed", ">>>>>        (disk full?):"};
-    for (const auto& n : failed) lines.push_back(">>>>>        " + n);
-    abort_run(lines);
-  }
+  const std::vector<std::string> failed = close_outputs(rs);
+  if (!failed.empty()) abort_run(failed_writes_message(failed));
 }
 
 }  // namespace
 
-void data_pass2(RunState& rs) {
-  auto& c = textio::con();
-  const RunConfig& cfg = rs.cfg;
-  PassState& ps = *rs.passes;
-  EngineArgBlock& e = rs.eng;
-  SurveyState& st = ps.st;
-  AsciiReader& data = ps.data;
+namespace {
 
-  // Loaded first: the end-of-run report of the moment mode uses X0 even when
-  // the file holds no data.
-  load_engine_arguments(cfg, e);
-  if (ps.p1.no_data) {
-    end_of_data(rs, 0, 0.0, 0);
-    return;
-  }
+// The station loop of data pass 2, in its steps: the first station search,
+// then per station the decimation and the next record, the selection, the
+// start of a new flightline, the station values, the engine call and its
+// results, and the rows written. The stations come from a survey station
+// source; everything else the loop keeps is here.
+class StationLoop {
+ public:
+  StationLoop(RunState& rs, SurveyStationSource& src)
+      : rs_(rs),
+        cfg_(rs.cfg),
+        ps_(*rs.passes),
+        e_(rs.eng),
+        src_(src),
+        st_(src.station()),
+        positions_(cfg_.POSLAG, Rotation::from_config(cfg_)),
+        X0_(cfg_.X0),
+        cdi_(std::make_unique<CdiStation>()) {}
 
-  if (cfg.NSKIP > 0) {
-    c.say(">>>>> info: NSKIP =", cfg.NSKIP);
-    c.say(">>>>>       The %progress indicator for flightlines");
-    c.say(">>>>>       may not reach 100% because the last");
-    c.say(">>>>>       reading/s may be skipped.");
-    c.blank();
-  }
+  void run();
+
+ private:
+  void announce_decimation();
+  bool next_selected_station();
+  void start_flightline(int32_t line, double xraw, double yraw);
+  void count_station(int32_t line, double xraw, double yraw);
+  void take_station_values(double xraw, double yraw);
+  void call_engine_for_station(double xraw, double yraw);
+  void write_rows();
+
+  RunState& rs_;
+  const RunConfig& cfg_;
+  PassState& ps_;
+  EngineArgBlock& e_;
+  SurveyStationSource& src_;
+  SurveyState& st_;
 
   // The line counter starts at 1, or at 0 for a file of "Line" headers read
   // without decimation; the first station of the run makes it 1 and every
   // later flightline adds 1, so a selection without any station keeps the
   // start value.
-  int32_t line_counter = (st.line_header_mode && cfg.NSKIP == 0) ? 0 : 1;
+  int32_t line_counter_ = 0;
+  bool decimate_ = false;  // no decimation before the first station
+  bool first_station_ = true;
+  int32_t line_ = 0;  // line number of the station
+  int32_t current_line_ = 0, in_line_ = 0, overall_ = 0;
+  double line_x0_ = 0, line_y0_ = 0;  // raw position of the line's first station
+  double moment_sum_ = 0;
+  int32_t moment_count_ = 0;
+  double txrl_ = 0, txcurrent_ = 0;
+  StationPositions positions_;
+  double X0_;           // Tx-Rx separation of the station
+  float alt_measured_ = 0;  // kept for the outputs with the constant-altitude flag
+  std::unique_ptr<CdiStation> cdi_;
+};
 
-  // Find the first station, then step back one record so that the station
-  // loop reads it again. The loop skips NSKIP records before every read but
-  // the first: stepping back 1 + NSKIP records instead would lose the first
+void StationLoop::announce_decimation() {
+  if (cfg_.NSKIP <= 0) return;
+  auto& c = textio::con();
+  c.say(">>>>> info: NSKIP =", cfg_.NSKIP);
+  c.say(">>>>>       The %progress indicator for flightlines");
+  c.say(">>>>>       may not reach 100% because the last");
+  c.say(">>>>>       reading/s may be skipped.");
+  c.blank();
+}
+
+// Decimation, then the next station record and the selection of its line and
+// position. False at the end of the data.
+bool StationLoop::next_selected_station() {
+  for (;;) {
+    if (decimate_ && cfg_.NSKIP > 0 && src_.skip_records(cfg_.NSKIP) < cfg_.NSKIP) return false;
+    decimate_ = true;
+    const RecordKind kind = src_.next_station();
+    if (kind == RecordKind::EndOfFile) return false;
+    if (kind == RecordKind::Station && selected(cfg_, st_.LINE, st_.X, st_.Y)) return true;
+  }
+}
+
+// First station of the run or of a new flightline: the look-ahead at the next
+// station gives the flight direction, and the line's counters start again.
+void StationLoop::start_flightline(int32_t line, double xraw, double yraw) {
+  auto& c = textio::con();
+  // The last progress line of the previous flightline goes before any
+  // warning of the look-ahead.
+  c.flush_progress();
+  const SecondStation second = src_.second_station(line, cfg_.NSKIP);
+  if (!first_station_) c.blank();
+  line_counter_ = first_station_ ? 1 : line_counter_ + 1;
+  current_line_ = line;
+  line_x0_ = xraw;
+  line_y0_ = yraw;
+  e_.SIG1 = cfg_.SIG1;
+  ps_.out.start_line(line);
+  in_line_ = 1;
+  positions_.start_line(second.kind == LookAhead::Found ? std::optional<XY>(XY{second.x, second.y})
+                                                        : std::nullopt);
+  first_station_ = false;
+}
+
+void StationLoop::count_station(int32_t line, double xraw, double yraw) {
+  if (first_station_ || line != current_line_) {
+    start_flightline(line, xraw, yraw);
+  } else {
+    ++in_line_;
+    ++overall_;
+  }
+}
+
+// Altitude, the optional columns, the channel data and the corrected position
+// go into the engine arguments.
+void StationLoop::take_station_values(double xraw, double yraw) {
+  // Constant altitude: the engine works at its ALT0 argument (which the
+  // altitude mode updates), the outputs carry the measured altitude (kept
+  // in single precision).
+  alt_measured_ = static_cast<float>(st_.value(cfg_.col_alt()));
+  e_.ALT = cfg_.constant_altitude == 1 ? e_.ALT0 : st_.value(cfg_.col_alt());
+  if (cfg_.ITXRL() > 0) txrl_ = st_.value(cfg_.ITXRL());
+  if (cfg_.IOFFX() > 0) X0_ = st_.value(cfg_.IOFFX());
+  if (cfg_.IOFFZ() > 0) e_.DEL0 = st_.value(cfg_.IOFFZ());
+  if (cfg_.ITxCrnt() > 0) txcurrent_ = st_.value(cfg_.ITxCrnt());
+  fill_channels(cfg_, st_, e_);
+  const XY pos = positions_.correct(XY{xraw, yraw}, X0_);
+  e_.X = pos.x;
+  e_.Y = pos.y;
+}
+
+// The engine call and what follows it before the rows: the unpacked values,
+// the distance along the line, the progress line, the optimal moment, the
+// height-corrected record, and the stop on an engine error.
+void StationLoop::call_engine_for_station(double xraw, double yraw) {
+  e_.LINE = line_;
+  // The engine only ever sets IERR: it is cleared before every call.
+  e_.IERR = 0;
+  if (cfg_.IPRINT == 1) {
+    rs_.files.listing.blank();
+    rs_.files.listing.say("X=", e_.X, "  Y=", e_.Y, "  DIST=", e_.DIST);
+    rs_.files.listing.say("LINE=", line_, "  X=", e_.X, "  Y=", e_.Y);
+  }
+  e_.ValsMisc1[0] = cfg_.ITxCrnt() > 0 ? kPi * X0_ * X0_ * txcurrent_ / std::fabs(cfg_.TXMOMi) : 1.0;
+  e_.ValsMisc1[34] = kCallerKey;
+  e_.R = std::fabs(X0_);
+  const double alt_in = e_.ALT;
+  call_engine(e_);
+  e_.ValsMisc1[3] = static_cast<double>(packed_int(e_.ValsMisc1[3]));
+  e_.ValsMisc1[4] = static_cast<double>(packed_int(e_.ValsMisc1[4]));
+  e_.ValsMisc1[5] = static_cast<double>(packed_int(e_.ValsMisc1[5]));
+  // Distance along the line, on the raw positions.
+  const double dx = xraw - line_x0_, dy = yraw - line_y0_;
+  e_.DIST = std::sqrt(dx * dx + dy * dy);
+  progress_line(line_, e_.DIST, ps_.p1.maxdist(line_counter_), in_line_, line_counter_, ps_.p1.line_count);
+  if (cfg_.TXMOMi < 0 && !is_dummy(e_.ValsMisc1[1])) {
+    moment_sum_ += e_.ValsMisc1[1];
+    ++moment_count_;
+  }
+  // Height-corrected data, while IHC is 1: the engine turns it off in
+  // moment mode, and DB then holds no height-corrected amplitudes. A
+  // station the engine failed on has none either: it is left out rather
+  // than written with whatever DB holds (the run stops just below anyway).
+  if (ps_.hc.is_open() && e_.IHC == 1 && e_.IERR == 0)
+    ps_.hc.write(line_, e_.X, e_.Y, e_.ALT0, std::span<const double>(e_.DB, static_cast<size_t>(cfg_.NCH)),
+                 txrl_);
+  // Offsets from data columns: the geometry is recomputed for the next station.
+  if (cfg_.IOFFX() + cfg_.IOFFZ() > 0) e_.ISTART = 2;
+  if (e_.IERR != 0) engine_error(rs_, e_.X, e_.Y, alt_in);
+}
+
+// The rows of this station in every selected output, and the diagnostic line.
+void StationLoop::write_rows() {
+  if (cfg_.constant_altitude == 1) e_.ALT = static_cast<double>(alt_measured_);
+  CdiStation& cdi = *cdi_;
+  cdi.line = line_;
+  cdi.station = in_line_;
+  cdi.x = e_.X;
+  cdi.y = e_.Y;
+  cdi.dist = e_.DIST;
+  cdi.alt = e_.ALT;
+  cdi.txrl = cfg_.ITXRL() > 0 ? txrl_ : 0.0;
+  CdiRowSource src;
+  src.condy = e_.CONDY;
+  src.z = e_.Z;
+  src.MCHAN = e_.MCHAN;
+  src.ISHARP = e_.ISHARP;
+  src.NCH = cfg_.NCH;
+  src.num_split = packed_int(e_.ValsMisc1[3]);
+  src.channel_time_us = std::span<const double>(cfg_.T_given.data(), static_cast<size_t>(cfg_.NCH));
+  src.has_txrl = cfg_.ITXRL() > 0;
+  fill_cdi_rows(cdi, src);
+  ps_.out.write_station(cdi);
+  if (cfg_.IPRINT == 1) write_station_diagnostics(rs_.files.condy_out, line_, in_line_, e_, e_.ALT);
+  if (cfg_.IPRINT == 2) write_station_diagnostics(rs_.files.jvo, line_, in_line_, e_, e_.ALT);
+}
+
+void StationLoop::run() {
+  announce_decimation();
+  line_counter_ = (st_.line_header_mode && cfg_.NSKIP == 0) ? 0 : 1;
+
+  // The first station is found, and the source put back so that the loop
+  // reads it again. The loop skips NSKIP records before every read but the
+  // first: stepping back 1 + NSKIP records instead would lose the first
   // station whenever fewer than NSKIP records precede it in the file.
-  if (!find_first_station(data, st, cfg)) {
-    end_of_data(rs, line_counter, 0.0, 0);
+  if (!src_.find_first()) {
+    end_of_data(rs_, line_counter_, 0.0, 0);
     return;
   }
-  data.step_back(1);
-  bool decimate = false;
+  // The station state of the run.
+  e_.DIST = 0;
+  e_.ValsMisc1[1] = 0;
+  e_.ValsMisc1[2] = cfg_.NUM_SPLIT;
+  e_.ValsMisc1[3] = static_cast<double>(packed_int(cfg_.NUM_SPLIT_read));  // the copy goes as an integer
+  e_.ValsMisc1[4] = cfg_.IEDIT;
+  e_.ValsMisc1[5] = 0;
+  e_.ValsMisc1[34] = kCallerKey;
 
-  bool first_station = true;
-  int32_t current_line = 0, in_line = 0, overall = 0;
-  double line_x0 = 0, line_y0 = 0;
-  double moment_sum = 0;
-  int32_t moment_count = 0;
-  double txrl = 0, txcurrent = 0;
-  double X0 = cfg.X0;
-  e.DIST = 0;
-  e.ValsMisc1[1] = 0;
-  e.ValsMisc1[2] = cfg.NUM_SPLIT;
-  e.ValsMisc1[3] = static_cast<double>(packed_int(cfg.NUM_SPLIT_read));  // the copy goes as an integer
-  e.ValsMisc1[4] = cfg.IEDIT;
-  e.ValsMisc1[5] = 0;
-  e.ValsMisc1[34] = kCallerKey;
-
-  StationPositions positions(cfg.POSLAG, Rotation::from_config(cfg));
-  const bool offsets_from_data = cfg.IOFFX() + cfg.IOFFZ() > 0;
-  const std::span<const double> times_us(cfg.T_given.data(), static_cast<size_t>(cfg.NCH));
-  auto cdi = std::make_unique<CdiStation>();
-  int32_t ILINE = cfg.col_line(), IX = cfg.col_x(), IY = cfg.col_y(), NVAR = cfg.NVAR, NSKIP = cfg.NSKIP;
-
-  for (;;) {
-    // Decimation (not before the first station).
-    if (decimate && cfg.NSKIP > 0 && skip_station_records(data, st, cfg.NSKIP) < cfg.NSKIP) break;
-    decimate = true;
-    // The next record.
-    const RecordKind kind = read_station_record(data, st, cfg);
-    if (kind == RecordKind::EndOfFile) break;
-    if (kind == RecordKind::Skipped) continue;
-    // Station values and selection.
-    const int32_t LINE = st.LINE;
-    const double xraw = st.X, yraw = st.Y;
-    if (!selected(cfg, LINE, xraw, yraw)) continue;
-
-    // First station of the run or of a new flightline: look ahead at the
-    // next station for the flight direction.
-    if (first_station || LINE != current_line) {
-      // The last progress line of the previous flightline goes before any
-      // warning of the look-ahead.
-      c.flush_progress();
-      int32_t line_now = LINE, LINE2 = LINE;
-      double X2 = 0, Y2 = 0;
-      const LookAhead la = HANDLEFIRSTSTATION(data, line_now, st.line_header_mode, LINE2, IX, IY, ILINE, NVAR,
-                                              NSKIP, X2, Y2);
-      if (!first_station) c.blank();
-      line_counter = first_station ? 1 : line_counter + 1;
-      current_line = LINE;
-      line_x0 = xraw;
-      line_y0 = yraw;
-      e.SIG1 = cfg.SIG1;
-      ps.out.start_line(LINE);
-      in_line = 1;
-      positions.start_line(la == LookAhead::Found ? std::optional<XY>(XY{X2, Y2}) : std::nullopt);
-      first_station = false;
-    } else {
-      ++in_line;
-      ++overall;
-    }
-
-    // Constant altitude: the engine works at its ALT0 argument (which the
-    // altitude mode updates), the outputs carry the measured altitude (kept
-    // in single precision).
-    const float alt_measured = static_cast<float>(st.value(cfg.col_alt()));
-    e.ALT = cfg.constant_altitude == 1 ? e.ALT0 : st.value(cfg.col_alt());
-    // Optional columns.
-    if (cfg.ITXRL() > 0) txrl = st.value(cfg.ITXRL());
-    if (cfg.IOFFX() > 0) X0 = st.value(cfg.IOFFX());
-    if (cfg.IOFFZ() > 0) e.DEL0 = st.value(cfg.IOFFZ());
-    if (cfg.ITxCrnt() > 0) txcurrent = st.value(cfg.ITxCrnt());
-    // Channel data.
-    fill_channels(cfg, st, e);
-    // Position lag and rotation.
-    const XY pos = positions.correct(XY{xraw, yraw}, X0);
-    e.X = pos.x;
-    e.Y = pos.y;
-    e.LINE = LINE;
-    // The engine only ever sets IERR: it is cleared before every call.
-    e.IERR = 0;
-    if (cfg.IPRINT == 1) {
-      rs.files.listing.blank();
-      rs.files.listing.say("X=", e.X, "  Y=", e.Y, "  DIST=", e.DIST);
-      rs.files.listing.say("LINE=", LINE, "  X=", e.X, "  Y=", e.Y);
-    }
-    // Moment ratio, packed values, the call.
-    e.ValsMisc1[0] = cfg.ITxCrnt() > 0 ? kPi * X0 * X0 * txcurrent / std::fabs(cfg.TXMOMi) : 1.0;
-    e.ValsMisc1[34] = kCallerKey;
-    e.R = std::fabs(X0);
-    const double alt_in = e.ALT;
-    call_engine(e);
-    // Unpack; distance along the line on the raw positions.
-    e.ValsMisc1[3] = static_cast<double>(packed_int(e.ValsMisc1[3]));
-    e.ValsMisc1[4] = static_cast<double>(packed_int(e.ValsMisc1[4]));
-    e.ValsMisc1[5] = static_cast<double>(packed_int(e.ValsMisc1[5]));
-    {
-      const double dx = xraw - line_x0, dy = yraw - line_y0;
-      e.DIST = std::sqrt(dx * dx + dy * dy);
-    }
-    // Progress.
-    progress_line(LINE, e.DIST, ps.p1.maxdist(line_counter), in_line, line_counter, ps.p1.line_count);
-    // Optimal moment.
-    if (cfg.TXMOMi < 0 && !is_dummy(e.ValsMisc1[1])) {
-      moment_sum += e.ValsMisc1[1];
-      ++moment_count;
-    }
-    // Height-corrected data, while IHC is 1: the engine turns it off in
-    // moment mode, and DB then holds no height-corrected amplitudes. A
-    // station the engine failed on has none either: it is left out rather
-    // than written with whatever DB holds (the run stops just below anyway).
-    if (ps.hc.is_open() && e.IHC == 1 && e.IERR == 0)
-      ps.hc.write(LINE, e.X, e.Y, e.ALT0, std::span<const double>(e.DB, static_cast<size_t>(cfg.NCH)), txrl);
-    // Offsets from data columns: the geometry is recomputed for the next station.
-    if (offsets_from_data) e.ISTART = 2;
-    // Any engine error ends the run.
-    if (e.IERR != 0) engine_error(rs, e.X, e.Y, alt_in);
-    // The rows of this station.
-    if (cfg.constant_altitude == 1) e.ALT = static_cast<double>(alt_measured);
-    cdi->line = LINE;
-    cdi->station = in_line;
-    cdi->x = e.X;
-    cdi->y = e.Y;
-    cdi->dist = e.DIST;
-    cdi->alt = e.ALT;
-    cdi->txrl = cfg.ITXRL() > 0 ? txrl : 0.0;
-    CdiRowSource src;
-    src.condy = e.CONDY;
-    src.z = e.Z;
-    src.MCHAN = e.MCHAN;
-    src.ISHARP = e.ISHARP;
-    src.NCH = cfg.NCH;
-    src.num_split = packed_int(e.ValsMisc1[3]);
-    src.channel_time_us = times_us;
-    src.has_txrl = cfg.ITXRL() > 0;
-    fill_cdi_rows(*cdi, src);
-    ps.out.write_station(*cdi);
-    if (cfg.IPRINT == 1) write_station_diagnostics(rs.files.condy_out, LINE, in_line, e, e.ALT);
-    if (cfg.IPRINT == 2) write_station_diagnostics(rs.files.jvo, LINE, in_line, e, e.ALT);
+  while (next_selected_station()) {
+    line_ = st_.LINE;
+    const double xraw = st_.X, yraw = st_.Y;
+    count_station(line_, xraw, yraw);
+    take_station_values(xraw, yraw);
+    call_engine_for_station(xraw, yraw);
+    write_rows();
   }
+  end_of_data(rs_, line_counter_, moment_sum_, moment_count_);
+}
 
-  end_of_data(rs, line_counter, moment_sum, moment_count);
+}  // namespace
+
+void data_pass2(RunState& rs) {
+  // Loaded first: the end-of-run report of the moment mode uses X0 even when
+  // the file holds no data.
+  load_engine_arguments(rs.cfg, rs.eng);
+  if (rs.passes->p1.no_data) {
+    end_of_data(rs, 0, 0.0, 0);
+    return;
+  }
+  AsciiStationSource source(rs.passes->data, rs.passes->st, rs.cfg);
+  StationLoop(rs, source).run();
 }
 
 }  // namespace tarv

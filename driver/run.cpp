@@ -1,5 +1,6 @@
 #include "driver/run.hpp"
 
+#include <csignal>
 #include <exception>
 #include <memory>
 
@@ -13,6 +14,7 @@ namespace tarv {
 namespace {
 
 void run_stages(RunState& rs, int argc, char** argv) {
+  std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a reported write error, not a kill
   rs.clock = start_clock();
   // The argument block is zeroed on construction (arrays, IHC and NTXI 0).
   TarvAir_Version(&rs.engine_version);
@@ -33,6 +35,10 @@ void run_stages(RunState& rs, int argc, char** argv) {
 }  // namespace
 
 int run_tarvair(int argc, char** argv) {
+  // A file-size limit (ulimit -f) must not kill the run silently: with the
+  // signal ignored, a write past the limit fails and is reported as a write
+  // error of that output like a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     // The run state holds the engine argument arrays: keep it off the stack.
     // It owns every file of the run, so a fatal stop closes them all (what

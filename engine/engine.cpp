@@ -4,7 +4,6 @@
 
 #include "engine/forward_dispatch.hpp"
 #include "engine/station.hpp"
-#include "textio/console.hpp"
 
 namespace tarv {
 
@@ -36,7 +35,10 @@ void TARV_AIR_station(KeptRecord& kr, EngineArgs& a) {
     first_call_setup(kr, a);
   }
 
-  pulse_tables(kr, a);
+  if (const int32_t ierr = pulse_tables(kr, a); ierr != 0) {
+    a.IERR = ierr;
+    return;
+  }
   if (a.ISTART == 0 || a.ISTART == 2) geometry_setup(kr, a);
   moment_scaled_copies(kr, a);
 
@@ -44,8 +46,8 @@ void TARV_AIR_station(KeptRecord& kr, EngineArgs& a) {
     first_call_finish(kr, a);
     if (a.ISTEP == 0) {
       if (a.IPRINT > 0) {
-        textio::con().blank();
-        textio::con().say("Computing characteristic curves ...");
+        kr.out().console("");
+        kr.out().say("Computing characteristic curves ...");
       }
       const int32_t ierr = characteristic_curves(kr, a);
       if (ierr != 0) {

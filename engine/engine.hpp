@@ -17,6 +17,7 @@ constexpr int32_t kIerrChannelCount = 502;
 // return in IERR:
 //   501  ALT < 1 (kIerrAltitude)
 //   502  NCH outside 0..150 (kIerrChannelCount)
+//   503  NS above kMaxPulseSamples (kIerrPulseSamples, engine/kept_record.hpp)
 //   444, 445, 446, 447  unusable current waveform (engine/station.hpp)
 //   2    half-sine pulse length not 1, 2 or 4 ms with abs(IDAT) = 1
 //   1    two-component waveform response with a data type it cannot model
@@ -24,6 +25,9 @@ constexpr int32_t kIerrChannelCount = 502;
 //   902  requested sharpening not available in this engine
 //        (engine/forward_dispatch.hpp)
 // The call never clears IERR: the caller sets it to 0 before every call.
+// Every line the call writes goes to the sink of `kr` (kr.out()); records
+// with sinks of their own are independent engines and can be used side by
+// side, interleaved on one thread or one per thread.
 void TARV_AIR_station(KeptRecord& kr, EngineArgs& a);
 
 }  // namespace tarv

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/onebased.hpp"
+#include "engine/constants.hpp"
+#include "response/onebased.hpp"
 
 namespace tarv {
 
@@ -13,7 +14,6 @@ constexpr int kMaxChannels = 150;   // DB, T, CHW
 constexpr int kMaxOutputs = 161;    // CONDY, Z
 constexpr int kMiscSize = 51;       // Q11..Q13, ValsMisc1..3
 constexpr int kMaxWaveform = 200;   // TTXI, TXI
-constexpr double kDummy = -999.25;
 
 struct EngineArgs {
   Vec1 DB;

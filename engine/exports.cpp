@@ -8,6 +8,9 @@
 
 
 namespace {
+// The process-wide engine behind the exported entry point. It has no sink of
+// its own, so it writes through the library's default sink: console lines on
+// the process console, NEWTEM's trace to "TarvAIR_engine_trace.txt".
 tarv::KeptRecord& kept_record() {
   static tarv::KeptRecord kr;
   return kr;

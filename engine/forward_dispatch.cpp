@@ -1,6 +1,83 @@
 #include "engine/forward_dispatch.hpp"
 
+#include <string>
+
+#include "textio/format.hpp"
+
 namespace tarv {
+
+namespace {
+
+// NEWTEM's trace as the engine's unit 2 lines: per component a line with the
+// conductivity and altitude and one with LMODE and its sign, then one line
+// per difference pair: I4 ramp step k, I4 end j, I4 pulse, E16.7 the pair's
+// time, its kernel term and its derivative term.
+void write_newtem_trace(EngineSink& sink, const NewtemTrace& t) {
+  for (int c = 0; c < t.count; ++c) {
+    const NewtemTraceComponent& tc = t.component[c];
+    sink.trace_say("SIG=", t.SIG, " (S/m)   ALT=", t.ALT, " (m)");
+    sink.trace_say("LMODE=", tc.LMODE, "  IONE(LMODE)=", tc.IONE);
+    for (int k = 1; k <= 5; ++k) {
+      for (int j = 1; j <= 2; ++j) {
+        const NewtemTracePair& p = tc.pair[k - 1][j - 1];
+        std::string line;
+        textio::put_I(line, k, 4);
+        textio::put_I(line, j, 4);
+        textio::put_I(line, 1, 4);
+        textio::put_E(line, p.time, 16, 7);
+        textio::put_E(line, p.term, 16, 7);
+        textio::put_E(line, p.dterm, 16, 7);
+        sink.trace(line);
+      }
+    }
+  }
+}
+
+// NEWTEM for the station loop: the values it hands back are kept, its trace
+// (IPRINT = 1) written.
+void run_newtem(KeptRecord& kr, ForwardCall& c) {
+  NewtemResult r;
+  if (c.in.IPRINT == 1) {
+    NewtemTrace trace;
+    r = NEWTEM(c.in, &kr.hankel_cache, Vec1(c.CDB), Vec1(c.CDDB), c.NFIRST,
+               c.NLAST, &trace);
+    write_newtem_trace(kr.out(), trace);
+  } else {
+    r = NEWTEM(c.in, &kr.hankel_cache, Vec1(c.CDB), Vec1(c.CDDB), c.NFIRST,
+               c.NLAST);
+  }
+  kr.MU0 = r.MU0;
+  c.in.MU0 = r.MU0;
+  c.in.NPULSE = r.NPULSE;
+}
+
+}  // namespace
+
+ResponseInput response_input(const KeptRecord& kr, const EngineArgs& a) {
+  ResponseInput in;
+  in.IDAT = a.IDAT;
+  in.ITSHEET = kr.ITSHEET;
+  in.IPRINT = a.IPRINT;
+  in.LFIRST = kr.LFIRST;
+  in.LLAST = kr.LLAST;
+  in.IONE[0] = kr.IONE[0];
+  in.IONE[1] = kr.IONE[1];
+  in.NCOMP = 1;
+  in.ROFF = a.ROFF;
+  in.RON = a.RON;
+  in.PERIOD = a.PERIOD;
+  in.PULSE = a.PULSE;
+  in.R = a.R;
+  in.ALT = a.ALT;
+  in.ZR = (2.0 * a.ALT - a.DEL0) / a.R;
+  in.RSCALE = kr.CONST2s;
+  in.TSCALE_THIN = kr.CONST3s;
+  in.CSCALE = a.R;
+  in.DIVISOR = kr.DIVISOR;
+  in.MU0 = kr.MU0;
+  in.N1 = kr.N1 > 0 ? kr.N1 : 1;
+  return in;
+}
 
 ForwardRoutine search_routine(int ISTEP) {
   if (ISTEP >= 0) return ForwardRoutine::FWD;
@@ -25,7 +102,7 @@ int32_t forward_response(ForwardRoutine routine, KeptRecord& kr,
       HOISTEM(c.in, Vec1(c.CDB), Vec1(c.CDDB), c.NFIRST, c.NLAST);
       return 0;
     case ForwardRoutine::NEWTEM:
-      NEWTEM(kr, c.in, Vec1(c.CDB), Vec1(c.CDDB), c.NFIRST, c.NLAST);
+      run_newtem(kr, c);
       return 0;
     case ForwardRoutine::CENTRAL:  // measured waveform, closed-form kernels
     case ForwardRoutine::SLING:    // measured waveform, two components

@@ -33,6 +33,10 @@ ForwardRoutine search_routine(int ISTEP);
 // -2 NEWTEM, every other type (-6 and the types below -6 included) FWD.
 ForwardRoutine height_correction_routine(int ISTEP);
 
+// Per-station fields of ResponseInput from the kept record and arguments
+// (moment-scaled constants, CSCALE = R, DIVISOR, component range, MU0).
+ResponseInput response_input(const KeptRecord& kr, const EngineArgs& a);
+
 // One forward evaluation: the response inputs of the channel, the sampling
 // of the half-sine window (ISTEP = 0), and the result.
 struct ForwardCall {
@@ -50,6 +54,9 @@ struct ForwardCall {
 
 // Runs `routine` for the channel described by `c`. Returns 0, or the IERR
 // of the routine (SLING: 1; routines not available: kIerrNotAvailable).
+// NEWTEM's permeability goes to the kept record's MU0 and c.in, its pulse
+// count to c.in; with c.in.IPRINT = 1 its trace lines go to the record's
+// sink.
 int32_t forward_response(ForwardRoutine routine, KeptRecord& kr,
                          EngineArgs& a, ForwardCall& c);
 

@@ -71,14 +71,6 @@ constexpr float kCalib66Y[kCalib66] = {
     0.010047676f,   0.0086908713f, 0.00763530098f, 0.00601055194f,
     0.00394981587f, 0.00176834897f};
 
-// A real carried in ValsMisc1 read as an integer: truncated toward zero.
-// Values that do not fit an int32 (or are not numbers) read as 0 rather than
-// overflowing.
-int32_t truncated(double v) {
-  if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
-  return static_cast<int32_t>(v);
-}
-
 inline double cube(double v) { return v * v * v; }
 
 void fit_calibrated(CalibratedDepthTable& t, const float* X, const float* Y,
@@ -112,8 +104,8 @@ void clear_load_const(KeptRecord& kr) {
 }
 
 void LOAD_CONST(KeptRecord& kr) {
-  kr.SQPI = 1.772453851;
-  kr.PI = 3.1415926536;
+  kr.SQPI = kSQPI;
+  kr.PI = kPi;
   for (int i = 0; i < 21; ++i) kr.A[i] = kErfTableA[i];
   for (int i = 0; i < 44; ++i) kr.B[i] = kErfTableB[i];
   for (int i = 0; i < 44; ++i) kr.E[i] = kErfTableE[i];
@@ -135,12 +127,12 @@ void start_of_call(KeptRecord& kr, EngineArgs& a) {
   if (a.ISTART == 0) clear_load_const(kr);
 
   // ValsMisc1: moment ratio, estimated moment, sharpening values, caller key.
-  kr.key = truncated(a.ValsMisc1(35));
+  kr.key = truncate_packed(a.ValsMisc1(35));
   kr.misc2 = a.ValsMisc1(2);
   kr.misc3 = a.ValsMisc1(3);
-  kr.misc4 = truncated(a.ValsMisc1(4));
-  kr.misc5 = truncated(a.ValsMisc1(5));
-  kr.misc6 = truncated(a.ValsMisc1(6));
+  kr.misc4 = truncate_packed(a.ValsMisc1(4));
+  kr.misc5 = truncate_packed(a.ValsMisc1(5));
+  kr.misc6 = truncate_packed(a.ValsMisc1(6));
   if (key_ok(kr)) {
     kr.RatioTxMom = a.ValsMisc1(1);
   } else {
@@ -163,7 +155,7 @@ void start_of_call(KeptRecord& kr, EngineArgs& a) {
 
 void first_call_setup(KeptRecord& kr, EngineArgs& a) {
   LOAD_CONST(kr);
-  kr.MU0 = 4e-7 * kr.PI;
+  kr.MU0 = kMU0;  // 4e-7*PI
   kr.R2 = a.R * a.R;
   kr.MUR2 = kr.MU0 * kr.R2;
   a.ROFF = a.ROFF * 1e-6;
@@ -194,14 +186,18 @@ void first_call_setup(KeptRecord& kr, EngineArgs& a) {
   kr.ITSHEET = key_ok(kr) ? a.MCHAN : 0;
   if (kr.ITSHEET == 1) a.ISHARP = 1;
 
-  if (a.IPRINT > 0) textio::con().say("SQPI=", kr.SQPI, "  PI=", kr.PI);
+  if (a.IPRINT > 0) kr.out().say("SQPI=", kr.SQPI, "  PI=", kr.PI);
 }
 
-void pulse_tables(KeptRecord& kr, const EngineArgs& a) {
+int32_t pulse_tables(KeptRecord& kr, const EngineArgs& a) {
+  if (a.NS > kMaxPulseSamples) return kIerrPulseSamples;
   kr.NS1 = a.NS + 1;
   kr.WND = a.WN * a.DELTA;
-  kr.TN = a.NS - 1;
+  kr.TN = static_cast<double>(a.NS) - 1;
   const int ns = a.NS < 0 ? 0 : a.NS;
+  // The tables are a function of NS and WND alone: a later call of the run
+  // with the same values finds them built.
+  if (kr.pulse_built && kr.pulse_ns == ns && kr.pulse_wnd == kr.WND) return 0;
   kr.SINT.resize(static_cast<size_t>(ns) + 1);
   kr.COST.resize(static_cast<size_t>(ns) + 1);
   for (int k = 1; k <= ns; ++k) {
@@ -210,6 +206,10 @@ void pulse_tables(KeptRecord& kr, const EngineArgs& a) {
   }
   kr.SINT[ns] = 0.0;
   kr.COST[ns] = -1.0;
+  kr.pulse_built = true;
+  kr.pulse_ns = ns;
+  kr.pulse_wnd = kr.WND;
+  return 0;
 }
 
 void geometry_setup(KeptRecord& kr, EngineArgs& a) {
@@ -243,10 +243,10 @@ void geometry_setup(KeptRecord& kr, EngineArgs& a) {
     kr.VTOT = a.RXAREA * kr.DBTOT;
     if (a.IPRINT > 0) {
       if (a.MODE > 0) {
-        textio::con().say("Primary B-field = ", kr.BTOT, " (nT)   Primary dB/dt =",
+        kr.out().say("Primary B-field = ", kr.BTOT, " (nT)   Primary dB/dt =",
                           kr.DBTOT, " (nT/s)   VX =", kr.VTOT, " (nV)");
       } else {
-        textio::con().say("BTOT = ", kr.BTOT, " (nT)   DBTOT =", kr.DBTOT,
+        kr.out().say("BTOT = ", kr.BTOT, " (nT)   DBTOT =", kr.DBTOT,
                           " (nT/s)   VTOT =", kr.VTOT, " (nV)");
       }
     }
@@ -339,12 +339,15 @@ void refresh_separation_ratio(KeptRecord& kr, const EngineArgs& a) {
 }
 
 const CalibratedDepthTable* prepare_calibrated_table(KeptRecord& kr, int ISTEP) {
+  // The tables are constants: fitted once per record, on first use.
   if (ISTEP == -2) {
-    fit_calibrated(kr.calib37, kCalib37X, kCalib37Y, kCalib37);
+    if (kr.calib37.spline.n != kCalib37)
+      fit_calibrated(kr.calib37, kCalib37X, kCalib37Y, kCalib37);
     return &kr.calib37;
   }
   if (ISTEP == -5) {
-    fit_calibrated(kr.calib66, kCalib66X, kCalib66Y, kCalib66);
+    if (kr.calib66.spline.n != kCalib66)
+      fit_calibrated(kr.calib66, kCalib66X, kCalib66Y, kCalib66);
     return &kr.calib66;
   }
   return nullptr;

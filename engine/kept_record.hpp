@@ -10,13 +10,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/constants.hpp"
 #include "engine/engine_args.hpp"
-#include "textio/console.hpp"
+#include "engine/sink.hpp"
+#include "response/responses.hpp"
 
 namespace tarv {
 
-// Caller key carried in ValsMisc1(35) by the console program.
-constexpr int32_t kCallerKey = 246813579;
+// IERR: NS is above kMaxPulseSamples: the pulse tables would not fit.
+constexpr int32_t kIerrPulseSamples = 503;
+// Largest NS the pulse tables take (two tables of NS+1 doubles, 16 MB): a
+// half-sine pulse of 20 ms sampled every 0.02 us. A larger NS is a bad
+// argument, refused rather than allocated.
+constexpr int32_t kMaxPulseSamples = 1000000;
 
 // Largest number of knots of the characteristic curve.
 constexpr int kMaxCurveKnots = 21;
@@ -51,15 +57,6 @@ struct CharacteristicCurves {
   double slope[kMaxCurveKnots]{};   // mean log10 d(VBAR)/d(SIG)
   double Cv[3 * kMaxCurveKnots]{};  // spline coefficients of the curve
   double Cs[3 * kMaxCurveKnots]{};  // spline coefficients of the slope curve
-};
-
-// Values of the Hankel filter that depend only on the height ratio H of the
-// station: exp(-H*lambda(i)) for every filter abscissa. Filled on demand by
-// CBC_NEWT's callers so that the innermost loop does not recompute them.
-struct HankelHeightCache {
-  bool valid = false;
-  double H = 0;
-  double E3[283]{};
 };
 
 struct KeptRecord {
@@ -124,18 +121,22 @@ struct KeptRecord {
   // Primary-field coupling of the last geometry call with IDAT > 0, before CC
   // is turned into the response scale (kept for a MODE without its own rule).
   double coupling = 0;
-  bool trace_failed = false;  // the trace file could not be opened
   // Pulse tables of the half-sine: sin and cos of WND*(k-1), k = 1..NS, and
-  // the end point (0, -1) at NS1. Kept storage, refilled every call.
+  // the end point (0, -1) at NS1. Built when NS or WND differ from the values
+  // they were built for (the first call of a run), kept otherwise.
   std::vector<double> SINT;  // SINT[k-1] is element k
   std::vector<double> COST;
+  bool pulse_built = false;  // SINT and COST hold the tables of pulse_ns, pulse_wnd
+  int32_t pulse_ns = 0;
+  double pulse_wnd = 0;
   CharacteristicCurves curves;     // ISTEP = 0 (CHRSTC)
   CalibratedDepthTable calib37;    // ISTEP = -2
   CalibratedDepthTable calib66;    // ISTEP = -5
   HankelHeightCache hankel_cache;  // exp(-H*lambda) of the current height ratio
-  // Trace lines of NEWTEM with IPRINT = 1 (the engine's unit 2), written to
-  // "TarvAIR_engine_trace.txt" in the working directory, opened on first use.
-  textio::OutFile trace;
+  // Where the engine's lines go (console, search trace, NEWTEM's unit 2
+  // trace); null for the process's default sink. Not owned.
+  EngineSink* sink = nullptr;
+  EngineSink& out() const { return sink ? *sink : default_engine_sink(); }
 
   // ---- LOAD_CONST tables ----
   double SQPI = 0;          // 1.772453851
@@ -152,9 +153,6 @@ struct KeptRecord {
 
   bool initialised = false;  // a first call has been made
 };
-
-// Name of the file that receives NEWTEM's trace lines.
-inline constexpr const char* kEngineTraceFile = "TarvAIR_engine_trace.txt";
 
 // Loads the constant tables (SQPI, PI, A, B, E, LAMDA, Z, Q, ETA, DELE, JHANK).
 void LOAD_CONST(KeptRecord& kr);
@@ -178,8 +176,11 @@ inline bool key_ok(const KeptRecord& kr) { return kr.key == kCallerKey; }
 // thin-sheet switch), and the "SQPI=" line with IPRINT > 0.
 void first_call_setup(KeptRecord& kr, EngineArgs& a);
 
-// Every call: NS1, WND, TN and the sine/cosine pulse tables.
-void pulse_tables(KeptRecord& kr, const EngineArgs& a);
+// Every call: NS1, WND and TN; the sine/cosine pulse tables when NS or WND
+// changed since they were built. A negative NS gives tables of the end point
+// alone. Returns 0, or kIerrPulseSamples for NS above kMaxPulseSamples
+// (nothing is then changed).
+int32_t pulse_tables(KeptRecord& kr, const EngineArgs& a);
 
 // Geometry constants (ISTART 0 or 2) for every IDAT/ISTEP/MODE branch,
 // including the 107/207 separation presets, which write R and ISTEP back.
@@ -198,9 +199,9 @@ void first_call_finish(KeptRecord& kr, EngineArgs& a);
 // nominal separation was stored, else 1.0.
 void refresh_separation_ratio(KeptRecord& kr, const EngineArgs& a);
 
-// Fits the spline of the calibrated depth table of ISTEP -2 (37 points) or
-// -5 (66 points) and sets its range and reference conductivity. Returns the
-// prepared table (for any other ISTEP, nullptr).
+// The calibrated depth table of ISTEP -2 (37 points) or -5 (66 points) with
+// its spline, range and reference conductivity, fitted on its first use and
+// kept in the record after. Returns the table (for any other ISTEP, nullptr).
 const CalibratedDepthTable* prepare_calibrated_table(KeptRecord& kr, int ISTEP);
 
 // The calibrated depth correction C at XS (first ordinate below the table,

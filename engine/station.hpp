@@ -28,12 +28,6 @@ constexpr int32_t kIerrPulseLength = 2;
 // Starting value of the amplitude-rise test: 1e12 in single precision.
 constexpr double kAmplitudeRiseStart = 999999995904.0;
 
-// True when `v` is the dummy -999.25: -4 times it, rounded, is 3997.
-inline bool is_dummy_value(double v) {
-  const double m = -4.0 * v;
-  return m > 3996.0 && m < 3998.0 && std::lround(m) == 3997;
-}
-
 // The waveform check of the measured-current types: normalises TXI(1..200) by
 // the largest of 0 and TXI(1..NTXI), checks the ends and the second sample,
 // and drops trailing near-zero samples but one (NTXI written back). Returns 0
@@ -57,6 +51,10 @@ int32_t normalise_waveform(EngineArgs& a);
 // a data type it cannot model reports 1) ends the call at once with that
 // IERR; the caller ends the run, so the library itself never stops the
 // process.
+// The transformation runs in named steps: set-up, then per channel the
+// rejection test, the search and the output step (depth, height correction),
+// and the write-back of the sounding (sharpening, corrected amplitudes).
+// Search trace lines (IPRINT = 1) go to the record's sink.
 bool transform_station(KeptRecord& kr, EngineArgs& a);
 
 }  // namespace tarv

@@ -11,32 +11,6 @@
 
 namespace tarv {
 
-ResponseInput response_input(const KeptRecord& kr, const EngineArgs& a) {
-  ResponseInput in;
-  in.IDAT = a.IDAT;
-  in.ITSHEET = kr.ITSHEET;
-  in.IPRINT = a.IPRINT;
-  in.LFIRST = kr.LFIRST;
-  in.LLAST = kr.LLAST;
-  in.IONE[0] = kr.IONE[0];
-  in.IONE[1] = kr.IONE[1];
-  in.NCOMP = 1;
-  in.ROFF = a.ROFF;
-  in.RON = a.RON;
-  in.PERIOD = a.PERIOD;
-  in.PULSE = a.PULSE;
-  in.R = a.R;
-  in.ALT = a.ALT;
-  in.ZR = (2.0 * a.ALT - a.DEL0) / a.R;
-  in.RSCALE = kr.CONST2s;
-  in.TSCALE_THIN = kr.CONST3s;
-  in.CSCALE = a.R;
-  in.DIVISOR = kr.DIVISOR;
-  in.MU0 = kr.MU0;
-  in.N1 = kr.N1 > 0 ? kr.N1 : 1;
-  return in;
-}
-
 namespace {
 
 // Points of the pulse train evaluated together: the divisions and square

@@ -4,39 +4,22 @@
 // normal decay), the convention of the measured data.
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "response/responses.hpp"
-#include "textio/format.hpp"
 
 namespace tarv {
 
-namespace {
-
-// Opens the engine's trace file on first use. A file that cannot be opened is
-// reported once on the console and the trace is dropped.
-textio::OutFile* trace_file(KeptRecord& kr) {
-  if (kr.trace.is_open()) return &kr.trace;
-  if (kr.trace_failed) return nullptr;
-  if (!kr.trace.open(kEngineTraceFile)) {
-    kr.trace_failed = true;
-    textio::con().say(">>>>> WARNING: cannot open the engine trace file ",
-                      kEngineTraceFile, "; trace lines are not written");
-    return nullptr;
-  }
-  return &kr.trace;
-}
-
-}  // namespace
-
-void NEWTEM(KeptRecord& kr, ResponseInput& in, Vec1 CDB, Vec1 CDDB,
-            int& NFIRST, int& NLAST) {
-  kr.MU0 = kMU0_NEWTEM;
-  in.MU0 = kMU0_NEWTEM;
-  in.NPULSE = 2;  // one pulse term, q = +1
+NewtemResult NEWTEM(const ResponseInput& in, HankelHeightCache* CACHE, Vec1 CDB,
+                    Vec1 CDDB, int& NFIRST, int& NLAST, NewtemTrace* TRACE) {
+  const NewtemResult result;  // kMU0_NEWTEM, one pulse term (q = +1)
   NFIRST = 1;
   NLAST = 2;
-  const double MU0 = in.MU0;
+  const double MU0 = result.MU0;
+  if (TRACE) {
+    TRACE->SIG = in.SIG;
+    TRACE->ALT = in.ALT;
+    TRACE->count = 0;
+  }
 
   // Five difference pairs: the turn-off ramp (width ROFF) and the turn-on ramp
   // (width RON) in four quarter-width steps weighted by IFRACT.
@@ -54,20 +37,20 @@ void NEWTEM(KeptRecord& kr, ResponseInput& in, Vec1 CDB, Vec1 CDDB,
   // Components exist for LMODE 1 and 2 only (IONE has two signs).
   const int lfirst = std::max(in.LFIRST, 1);
   const int llast = std::min(in.LLAST, 2);
-  if (lfirst > llast) return;
+  if (lfirst > llast) return result;
 
-  const bool trace = (in.IPRINT == 1);
-  HankelHeightCache* cache = &kr.hankel_cache;
+  HankelHeightCache* cache = CACHE;
   const double q = 1.0;
   // Each component starts the sums afresh, so only the last one reaches
   // CDB(1); the earlier ones are evaluated only for their trace lines.
-  const int lstart = trace ? lfirst : llast;
+  const int lstart = TRACE ? lfirst : llast;
   for (int LMODE = lstart; LMODE <= llast; ++LMODE) {
     const double sign = in.IONE[LMODE - 1];
-    textio::OutFile* tf = trace ? trace_file(kr) : nullptr;
-    if (tf) {
-      tf->say("SIG=", in.SIG, " (S/m)   ALT=", in.ALT, " (m)");
-      tf->say("LMODE=", LMODE, "  IONE(LMODE)=", in.IONE[LMODE - 1]);
+    NewtemTraceComponent* tc = nullptr;
+    if (TRACE) {
+      tc = &TRACE->component[TRACE->count++];
+      tc->LMODE = LMODE;
+      tc->IONE = in.IONE[LMODE - 1];
     }
     CDB(1) = 0.0;
     CDDB(1) = 0.0;
@@ -92,16 +75,7 @@ void NEWTEM(KeptRecord& kr, ResponseInput& in, Vec1 CDB, Vec1 CDDB,
           CBC_NEWT(LMODE, P1, in.ZR, in.SIG, K1, w1, w2, w3, in.DIVISOR, 0, 0, cache);
           dterm = (K1 * in.RSCALE * sign * q * FACT[k] - term) * 100.0 / in.SIG;
         }
-        if (tf) {
-          std::string line;
-          textio::put_I(line, k + 1, 4);
-          textio::put_I(line, j, 4);
-          textio::put_I(line, 1, 4);
-          textio::put_E(line, base, 16, 7);
-          textio::put_E(line, term, 16, 7);
-          textio::put_E(line, dterm, 16, 7);
-          tf->line(line);
-        }
+        if (tc) tc->pair[k][j - 1] = {base, term, dterm};
         SCR += term * s * IFRACT[k];
         DSCR += dterm * s * IFRACT[k];
         CDB(1) += SCR;
@@ -116,6 +90,7 @@ void NEWTEM(KeptRecord& kr, ResponseInput& in, Vec1 CDB, Vec1 CDDB,
     // every normal decay as negative, and every such channel would then be
     // rejected as below the minimum amplitude.
   }
+  return result;
 }
 
 }  // namespace tarv

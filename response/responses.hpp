@@ -8,15 +8,21 @@
 
 #include <cmath>
 
-#include "engine/engine_args.hpp"
-#include "engine/kept_record.hpp"
+#include "response/constants.hpp"
+#include "response/hankel283.hpp"
+#include "response/onebased.hpp"
 
 namespace tarv {
 
-// Square root of pi to ten digits, the value used by every response formula.
-constexpr double kSQPI = 1.772453851;
-// Permeability of free space as NEWTEM sets it.
-constexpr double kMU0_NEWTEM = 1.2566370614359173e-6;
+// Values of the Hankel filter that depend only on the height ratio H of the
+// station: exp(-H*lambda) for every filter abscissa. CBC_NEWT fills it on
+// demand so that the innermost loop does not recompute them; its owner keeps
+// it from one evaluation to the next.
+struct HankelHeightCache {
+  bool valid = false;
+  double H = 0;
+  double E3[kHankelPoints]{};
+};
 
 // K1. IFLAG = 0: half-space closed form at x = 0.5*X1*X2,
 //   OUT = -((6e6/x - 1e6 x)/SQPI + exp(x^2)erfc(x)(1e6 x^2 - 2.5e6 + 3e6/x^2) - 3e6/x^2).
@@ -70,10 +76,10 @@ void CBC_NEWT(int LMODE, double P, double H, double SIG, double& OUT,
               int IVARIANT, HankelHeightCache* CACHE = nullptr);
 
 // Inputs of one forward-response evaluation (one channel, one trial
-// conductivity). response_input() fills the per-station fields from the kept
-// record and the arguments; the station loop sets the channel fields (N1, T0,
-// CW, NPULSE, SIG, ZR) and, for the height correction, the unscaled RSCALE
-// and TSCALE_THIN.
+// conductivity). The engine fills the per-station fields from its kept
+// record and the call's arguments; the station loop sets the channel fields
+// (N1, T0, CW, NPULSE, SIG, ZR) and, for the height correction, the unscaled
+// RSCALE and TSCALE_THIN.
 struct ResponseInput {
   int IDAT = 0;
   int ITSHEET = 0;
@@ -99,22 +105,46 @@ struct ResponseInput {
   double SIG = 0;                // trial conductivity (S/m)
 };
 
-// Per-station fields of ResponseInput from the kept record and arguments
-// (moment-scaled constants, CSCALE = R, DIVISOR, component range, MU0).
-ResponseInput response_input(const KeptRecord& kr, const EngineArgs& a);
-
 // Hoistem response of channel in.N1: CDB(1) and its derivative CDDB(1) with
 // respect to SIG. Sets NFIRST = 1, NLAST = 2.
 void HOISTEM(const ResponseInput& in, Vec1 CDB, Vec1 CDDB, int& NFIRST,
              int& NLAST);
 
+// The trace of one NEWTEM evaluation (the engine's "unit 2" lines with
+// IPRINT = 1): per component evaluated, its LMODE and sign, and for each of
+// the ten difference pairs (k = 1..5 ramp steps, j = 1, 2 ends) the pair's
+// time, kernel term and derivative term.
+struct NewtemTracePair {
+  double time = 0, term = 0, dterm = 0;
+};
+struct NewtemTraceComponent {
+  int LMODE = 0;
+  int IONE = 0;
+  NewtemTracePair pair[5][2];  // pair[k-1][j-1]
+};
+struct NewtemTrace {
+  double SIG = 0, ALT = 0;     // the evaluation's conductivity and altitude
+  int count = 0;               // components filled
+  NewtemTraceComponent component[2];
+};
+
+// What NEWTEM hands back besides the response: the permeability it works
+// with and the pulse count it uses, which the caller keeps.
+struct NewtemResult {
+  double MU0 = kMU0_NEWTEM;
+  int NPULSE = 2;
+};
+
 // Calibrated-system response through CBC_NEWT: CDB(1), CDDB(1), for the
 // last component of the range (vertical: LMODE 2, horizontal: LMODE 1), as
 // the window average of -d/dt of the switch-off field (positive for a normal
-// decay). Writes MU0 (to kr.MU0 and in.MU0) and NPULSE = 2, sets NFIRST = 1,
-// NLAST = 2; with IPRINT = 1 writes trace lines to kr.trace (opened on first
-// use).
-void NEWTEM(KeptRecord& kr, ResponseInput& in, Vec1 CDB, Vec1 CDDB,
-            int& NFIRST, int& NLAST);
+// decay). Works with kMU0_NEWTEM and one pulse term whatever `in` holds, and
+// returns both; sets NFIRST = 1, NLAST = 2. CACHE (may be null) holds
+// exp(-H*lambda) of the last height ratio. With TRACE given, every component
+// of the range is evaluated and its difference pairs are written into it
+// (only the last one reaches CDB(1)); without, only the last is evaluated.
+NewtemResult NEWTEM(const ResponseInput& in, HankelHeightCache* CACHE, Vec1 CDB,
+                    Vec1 CDDB, int& NFIRST, int& NLAST,
+                    NewtemTrace* TRACE = nullptr);
 
 }  // namespace tarv

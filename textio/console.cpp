@@ -84,21 +84,52 @@ void Console::report(const FatalStop& stop) {
   std::fflush(stdout);
 }
 
-bool OutFile::open(const std::string& name, bool append) {
-  close();
-  f_ = std::fopen(name.c_str(), append ? "a" : "w");
-  if (!f_) return false;
+bool OutFile::attach(const char* mode) {
+  f_ = std::fopen(pending_.write_path().c_str(), mode);
+  if (!f_) {
+    pending_.discard();
+    return false;
+  }
   std::setvbuf(f_, nullptr, _IOFBF, 1 << 16);
+  return true;
+}
+
+bool OutFile::open(const std::string& name, bool keep_at_stop) {
+  close();
+  if (!pending_.create(name, keep_at_stop) || !attach("w")) return false;
   name_ = name;
   return true;
 }
 
-bool OutFile::close() {
-  if (!f_) return true;
+void OutFile::end_stream() {
+  if (!f_) return;
   const bool ok = std::ferror(f_) == 0;
   const bool closed = std::fclose(f_) == 0;
   f_ = nullptr;
-  return ok && closed;
+  if (!ok || !closed) pending_.mark_failed();
+}
+
+bool OutFile::close() {
+  if (!f_ && !pending_.pending()) return true;
+  end_stream();
+  return pending_.commit();
+}
+
+void OutFile::discard() {
+  end_stream();
+  pending_.discard();
+}
+
+OutFile::Parked OutFile::park() {
+  end_stream();
+  return Parked{std::move(pending_), name_};
+}
+
+bool OutFile::resume(Parked&& parked) {
+  close();
+  pending_ = std::move(parked.file);
+  name_ = std::move(parked.name);
+  return pending_.pending() && attach("a");
 }
 
 }  // namespace textio

@@ -8,6 +8,7 @@
 
 #include "textio/fatal.hpp"
 #include "textio/format.hpp"
+#include "textio/safe_file.hpp"
 
 namespace textio {
 
@@ -69,32 +70,54 @@ class Console {
 inline Console& con() { return Console::get(); }
 
 // A sequential formatted output file. Lines are buffered and written in large
-// blocks; the file is flushed and closed on destruction and at process exit.
+// blocks. The file is written under a temporary name beside its final name
+// and renamed over it when closed (safe_file.hpp): a run that fails never
+// leaves an earlier good file truncated or replaced by a partial one.
 class OutFile {
  public:
   OutFile() = default;
-  ~OutFile() { close(); }
+  // Closes the file: committed, unless a write failed or a fatal stop is
+  // unwinding the run and the file is not kept at a stop (see open).
+  ~OutFile() { end_stream(); }
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
-  OutFile(OutFile&& o) noexcept : f_(o.f_), name_(std::move(o.name_)) { o.f_ = nullptr; }
+  OutFile(OutFile&& o) noexcept : f_(o.f_), name_(std::move(o.name_)), pending_(std::move(o.pending_)) {
+    o.f_ = nullptr;
+  }
   OutFile& operator=(OutFile&& o) noexcept {
     if (this != &o) {
       close();
       f_ = o.f_;
       name_ = std::move(o.name_);
+      pending_ = std::move(o.pending_);
       o.f_ = nullptr;
     }
     return *this;
   }
 
-  // Opens (creating or replacing) `name`, or with `append` adds to its end;
-  // returns false on failure.
-  bool open(const std::string& name, bool append = false);
+  // Opens `name` to be created or replaced; returns false when it cannot be
+  // created. `keep_at_stop`: the file describes the run (the listing, the
+  // diagnostic files) and is committed even when a fatal stop ends the run;
+  // a data output passes false and is thrown away at a stop instead.
+  bool open(const std::string& name, bool keep_at_stop = true);
   bool is_open() const { return f_ != nullptr; }
-  // Flushes and closes the file; false when any write to it failed (a full
-  // disk, say), so that the caller can report the loss instead of success.
+  // Flushes, closes and commits the file; false when any write to it failed
+  // (a full disk, say): the file is then thrown away and the earlier file of
+  // that name stays, so that the caller can report the loss.
   bool close();
+  // Closes the file and throws it away: the earlier file of that name stays.
+  void discard();
   const std::string& name() const { return name_; }
+
+  // A file closed for now but not committed, to be continued by resume().
+  struct Parked {
+    PendingFile file;
+    std::string name;
+  };
+  // Closes the file without committing it (a failed write is remembered).
+  Parked park();
+  // Continues a parked file at its end; false when it cannot be reopened.
+  bool resume(Parked&& parked);
 
   void line(std::string_view text) {
     if (!f_) return;
@@ -114,8 +137,12 @@ class OutFile {
   }
 
  private:
+  // Closes the stream, marking the pending file failed on a write error.
+  void end_stream();
+  bool attach(const char* mode);
   std::FILE* f_ = nullptr;
   std::string name_;
+  PendingFile pending_;
 };
 
 }  // namespace textio

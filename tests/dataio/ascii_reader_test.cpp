@@ -1,7 +1,10 @@
 // The ASCII survey reader: record splitting, the 5000-character window,
-// stepping back, the free-format numeric read, "Line" headers, "*" fields and
+// going back to a remembered position, the free-format numeric read, "Line" headers, "*" fields and
 // the record classification of data pass 2.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -88,61 +91,101 @@ TEST(AsciiReader, RecordsAcrossReadBlocks) {
   }
 }
 
-TEST(AsciiReader, StepsBackWithoutPassingTheStartMark) {
+TEST(AsciiReader, GoesBackToARememberedPosition) {
   TempDir d;
   std::string text;
   for (int i = 1; i <= 10; ++i) text += "r" + std::to_string(i) + "\n";
   AsciiReader r;
   ASSERT_TRUE(r.open(d.write("f.dat", text).string()));
-  ASSERT_EQ(r.skip(5), 5);
-  EXPECT_EQ(r.step_back(2), 2);
+  const AsciiReader::Position start = r.tell();
+  ASSERT_EQ(r.skip(3), 3);
+  const AsciiReader::Position p = r.tell();
+  EXPECT_EQ(p.record, 3);
+  EXPECT_EQ(p.offset, 9);  // "r1\nr2\nr3\n"
+  ASSERT_EQ(r.skip(4), 4);
+  ASSERT_TRUE(r.seek(p));
+  EXPECT_EQ(r.record_number(), 3);
   ASSERT_TRUE(r.next());
   EXPECT_EQ(r.record(), "r4");
   EXPECT_EQ(r.record_number(), 4);
-  EXPECT_EQ(r.step_back(4), 4);
-  ASSERT_TRUE(r.next());
-  EXPECT_EQ(r.record(), "r1");
-  EXPECT_EQ(r.step_back(7), 1);  // never before the start of the file
-  ASSERT_TRUE(r.next());
-  EXPECT_EQ(r.record(), "r1");
-
-  r.skip(2);  // r2, r3 read: the mark goes before r4
-  r.mark_start();
-  r.skip(3);
-  EXPECT_EQ(r.step_back(10), 3);
-  ASSERT_TRUE(r.next());
-  EXPECT_EQ(r.record(), "r4");
 
   EXPECT_EQ(r.skip(100), 6);  // to the end
   EXPECT_FALSE(r.next());
-  EXPECT_EQ(r.step_back(1), 1);
+  ASSERT_TRUE(r.seek(p));
   ASSERT_TRUE(r.next());
-  EXPECT_EQ(r.record(), "r10");
+  EXPECT_EQ(r.record(), "r4");
+  ASSERT_TRUE(r.seek(start));
+  ASSERT_TRUE(r.next());
+  EXPECT_EQ(r.record(), "r1");
 
-  r.rewind();
+  ASSERT_TRUE(r.rewind());
   EXPECT_EQ(r.record_number(), 0);
   EXPECT_EQ(all_records(r).front(), "r1");
 }
 
-// A step back further than the kept offsets, to a record in an earlier read
-// block, re-reads the file from the start mark.
-TEST(AsciiReader, StepsBackAcrossReadBlocks) {
+// Going back to a record of an earlier read block, from the end of a file of
+// 1.6 MB: the position is a byte offset, so the reach of the step costs
+// nothing.
+TEST(AsciiReader, GoesBackAcrossReadBlocks) {
   TempDir d;
   std::string text;
   for (int i = 1; i <= 100000; ++i) text += std::to_string(i) + " 1.5 2.5 3.5\n";  // ~1.6 MB
   AsciiReader r;
   ASSERT_TRUE(r.open(d.write("f.dat", text).string()));
-  r.set_history(4);
-  int64_t n = 0;
-  while (r.next()) ++n;
+  ASSERT_EQ(r.skip(8), 8);
+  const AsciiReader::Position at9 = r.tell();
+  int64_t n = 8;
+  AsciiReader::Position at99998;
+  for (;;) {
+    if (n == 99997) at99998 = r.tell();
+    if (!r.next()) break;
+    ++n;
+  }
   ASSERT_EQ(n, 100000);
-  EXPECT_EQ(r.step_back(3), 3);
+  ASSERT_TRUE(r.seek(at99998));
   ASSERT_TRUE(r.next());
   EXPECT_EQ(r.record(), "99998 1.5 2.5 3.5");
-  EXPECT_EQ(r.step_back(99990), 99990);
+  ASSERT_TRUE(r.seek(at9));
   ASSERT_TRUE(r.next());
   EXPECT_EQ(r.record(), "9 1.5 2.5 3.5");
   EXPECT_EQ(r.record_number(), 9);
+}
+
+// Both data passes read the survey from its start. A FIFO, a device or a
+// folder is refused before anything opens it (a FIFO without a writer would
+// block the open, /dev/zero never ends), and a stream opened anyway cannot
+// go back: rewind() says so instead of reading on as if the file had ended.
+TEST(AsciiReader, OnlyARegularFileCanBeReadTwice) {
+  TempDir d;
+  const std::string fifo = (d / "survey.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string regular = d.write("survey.dat", "1 2\n").string();
+  struct Case {
+    std::string path;
+    SurveyFileKind kind;
+  } cases[] = {
+      {regular, SurveyFileKind::Regular},
+      {fifo, SurveyFileKind::NotRegular},
+      {"/dev/zero", SurveyFileKind::NotRegular},
+      {d.path().string(), SurveyFileKind::Folder},
+      {(d / "none.dat").string(), SurveyFileKind::Missing},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(survey_file_kind(c.path), c.kind) << c.path;
+    AsciiReader r;
+    EXPECT_EQ(r.open(c.path), c.kind == SurveyFileKind::Regular) << c.path;  // returns: nothing blocks
+  }
+
+  // A FIFO with a writer, opened on purpose: read once, then no way back.
+  const int writer = ::open(fifo.c_str(), O_RDWR);  // a writer, so that opening it to read does not block
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "1 2\n3 4\n", 8), 8);
+  AsciiReader r;
+  ASSERT_TRUE(r.open(fifo, false));
+  ::close(writer);
+  EXPECT_EQ(all_records(r), (std::vector<std::string>{"1 2", "3 4"}));
+  EXPECT_FALSE(r.rewind());
+  EXPECT_FALSE(r.next());
 }
 
 TEST(ReadValues, StatusAndValuesByTable) {
@@ -301,7 +344,8 @@ TEST_F(Pass2Fixture, FirstStationSearchSkipsCommentsAndReplacesAsterisks) {
        "12 100 200 *\n"      // the first station
        "12 101 201 3\n");
   CaptureStdout cap;
-  ASSERT_TRUE(find_first_station(data, st, cfg));
+  AsciiReader::Position at;
+  ASSERT_TRUE(find_first_station(data, st, cfg, &at));
   const auto out = cap.lines();
   EXPECT_EQ(out, (std::vector<std::string>{" Asterisk detected in data file;", " replaced with dummy = -999.25", ""}));
   EXPECT_EQ(st.LINE, 12);
@@ -309,8 +353,9 @@ TEST_F(Pass2Fixture, FirstStationSearchSkipsCommentsAndReplacesAsterisks) {
   EXPECT_EQ(st.Y, 200);
   EXPECT_EQ(st.DATAVALUE[3], -999.25);
   EXPECT_EQ(data.record_number(), 5);
-  // One step back: the station loop reads the first station again.
-  EXPECT_EQ(data.step_back(1), 1);
+  EXPECT_EQ(at.record, 4);
+  // Back to where it starts: the station loop reads the first station again.
+  ASSERT_TRUE(data.seek(at));
   st = SurveyState{};
   st.prepare(cfg);
   ASSERT_EQ(read_station_record(data, st, cfg), RecordKind::Station);
@@ -384,7 +429,7 @@ TEST_F(Pass2Fixture, StationLoopClassification) {
     }
   }
   // The long record is quoted by its first 60 characters.
-  data.rewind();
+  ASSERT_TRUE(data.rewind());
   data.skip(4);
   CaptureStdout cap;
   read_station_record(data, st, cfg);
@@ -424,7 +469,7 @@ TEST_F(Pass2Fixture, DecimationKeepsLineChangesAndStopsAtEndOfFile) {
   // Outside line-header mode a skipped header changes nothing.
   SurveyState plain;
   plain.LINE = 12;
-  data.rewind();
+  ASSERT_TRUE(data.rewind());
   EXPECT_EQ(skip_station_records(data, plain, 2), 2);
   EXPECT_EQ(plain.LINE, 12);
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -359,26 +360,46 @@ TEST(CdiStationRecords, NewFlightlineGetsItsOwnFile) {
 }
 
 // A flightline number that comes back after another line continues its own
-// file: the stations written the first time are kept.
+// file: the stations written the first time are kept, and the station count
+// goes on from the last one written for that line (the station loop numbers
+// the stations of every visit from 1), so no two stations share a name.
 TEST(CdiStationRecords, FlightlineMetAgainKeepsItsEarlierStations) {
   TempDir dir;
   {
     CdiOutputs out;
     out.open(make_info(dir, 3), all_outputs());
     CdiStation st = sample_station();
-    for (int32_t line : {1020, 1030, 1020}) {
+    // Line 1020 with stations 1 and 2, line 1030 with one, 1020 again with
+    // two, 1030 again with one.
+    for (auto [line, count] : {std::pair{1020, 2}, {1030, 1}, {1020, 2}, {1030, 1}}) {
       st.line = line;
       out.start_line(line);
-      out.write_station(st);
+      for (int32_t k = 1; k <= count; ++k) {
+        st.station = k;
+        out.write_station(st);
+      }
     }
   }
   const auto lines = read_lines(dir / "SURVEY_1020.xyz");
   const auto rows = data_lines(lines);
-  ASSERT_EQ(rows.size(), 6u);  // both visits: header line and two rows each
-  EXPECT_EQ(rows[0], "Line 1020_000007");
-  EXPECT_EQ(rows[3], "Line 1020_000007");
+  ASSERT_EQ(rows.size(), 12u);  // four stations: header line and two rows each
+  EXPECT_EQ(rows[0], "Line 1020_000001");
+  EXPECT_EQ(rows[3], "Line 1020_000002");
+  EXPECT_EQ(rows[6], "Line 1020_000003");
+  EXPECT_EQ(rows[9], "Line 1020_000004");
   EXPECT_NE(testsupport::find_line(lines, "/ CDI data for flightline 1020 (continued)"), -1);
-  EXPECT_EQ(data_lines(read_lines(dir / "SURVEY_1030.xyz")).size(), 3u);
+  // One header: the continued section adds its comment line only.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "/ CDI data for flightline 1020"), 1);
+  const auto l1030 = data_lines(read_lines(dir / "SURVEY_1030.xyz"));
+  ASSERT_EQ(l1030.size(), 6u);
+  EXPECT_EQ(l1030[0], "Line 1030_000001");
+  EXPECT_EQ(l1030[3], "Line 1030_000002");
+  // The all-lines file names the stations the same way.
+  std::vector<std::string> names;
+  for (const auto& l : read_lines(dir / "SURVEY_line_channel.DAT"))
+    if (l.rfind("/Line ", 0) == 0) names.push_back(l);
+  EXPECT_EQ(names, (std::vector<std::string>{"/Line 1020_000001", "/Line 1020_000002", "/Line 1030_000001",
+                                             "/Line 1020_000003", "/Line 1020_000004", "/Line 1030_000002"}));
 }
 
 // Without a Tx RL column the loop passes RL 0 and TXRL 0: both columns read

@@ -21,6 +21,7 @@
 #include "driver/engine_call.hpp"
 #include "driver/par_reader.hpp"
 #include "e2e_survey.hpp"
+#include "example_system.hpp"
 #include "../engine/station_fixture.hpp"
 #include "support/capture.hpp"
 #include "support/support.hpp"
@@ -85,41 +86,13 @@ DataFile read_data(const fs::path& p, int nch) {
 // The system of CALIB.PAR as the PAR reader gives it to the run (record 2
 // pointed at the station geometry, the listing kept in a scratch folder).
 RunConfig calib_config(const TempDir& scratch) {
-  static const bool no_input = std::freopen("/dev/null", "r", stdin) != nullptr;
-  (void)no_input;
-  std::vector<std::string> recs = testsupport::read_lines(example_dir() / "CALIB.PAR");
-  recs.at(1) = (example_dir() / "calib_stations.dat").string();
-  std::string text;
-  for (const auto& r : recs) text += r + "\n";
-  const std::string par = scratch.write("CALIB.PAR", text).string();
-  ParInput in;
-  EXPECT_EQ(in.open(par), 0);
-  ParOutputs out;
-  testsupport::CaptureStdout cap;  // the reader's warnings
-  RunConfig cfg = read_par_file(par, in, out);
-  cap.finish();
-  return cfg;
+  return examples::example_config(example_dir() / "CALIB.PAR", 1, example_dir() / "calib_stations.dat", scratch);
 }
 
-// The engine's response for the system of `cfg`: the station fixture's
-// argument block filled as the station loop fills it (no offset or current
-// columns), after a first call that builds the kept record.
-class CalibratedSystem {
+// The engine's calibrated response for the system of CALIB.PAR.
+class CalibratedSystem : public examples::ExampleSystem {
  public:
-  explicit CalibratedSystem(const RunConfig& cfg) {
-    EngineArgBlock& b = f_.b;
-    load_engine_arguments(cfg, b);
-    b.ALT = cfg.ALT0;
-    f_.first_call();  // kept record, units, cleared channel widths
-    EXPECT_EQ(b.IERR, 0);
-    EXPECT_EQ(b.ISTEP, -2);
-  }
-
-  double amplitude(int ICH, double SIG, double ALT) { return f_.model(ICH, SIG, ALT); }
-  double T(int ICH) const { return f_.b.T[ICH - 1]; }
-
- private:
-  testing::StationFixture f_{-2};
+  explicit CalibratedSystem(const RunConfig& cfg) : ExampleSystem(cfg, -2) {}
 };
 
 void write_synthetic(const DataFile& geometry, CalibratedSystem& sys, int nch,

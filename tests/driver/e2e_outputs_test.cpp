@@ -482,6 +482,13 @@ TEST(EndToEnd, StationBelowOneMetreStopsWithItsCoordinates) {
                                           "    Please correct the data or parameters and re-run.",
                                           "    X   = 1200", "    Y   = 2000.5", "    ALT = 0.5"})))
       << run.result.out;
+  // The progress line of the last good station comes first, the pause last.
+  const int err = find_line(run.console, "  **** Error detected: IERR = 501");
+  ASSERT_GE(err, 2);
+  EXPECT_EQ(run.console[static_cast<size_t>(err) - 2].rfind(" Line =", 0), 0u) << run.result.out;
+  ASSERT_GT(run.console.size(), static_cast<size_t>(err) + 7);
+  EXPECT_EQ(run.console[static_cast<size_t>(err) + 7], " Press <Enter> to continue, or <ctrl-C> to stop ... ")
+      << run.result.out;
   const auto listing = run.lines("SURVEY.OUT");
   EXPECT_NE(find_line(listing, "  **** Error detected: IERR = 501"), -1);
   // Everything written before the stop reached the files: the two stations

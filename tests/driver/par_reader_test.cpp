@@ -432,26 +432,30 @@ TEST(ParNames, StemAndDerivedNames) {
 TEST(ParValues, FatalErrorsAreRaisedWithTheirLines) {
   struct Case {
     const char* name;
-    Edit edit;
+    size_t index;
+    const char* text;
     std::vector<std::string> lines;
     bool pause;
     std::string stop_text;
   } cases[] = {
       {"unreadable record",
-       {5, "100 x"},
+       5,
+       "100 x",
        {"", " >>>>> ERROR : Parameter file read error on record 5 (LMIN, LMAX).",
         " >>>>>         A value is missing or is not a number:", " >>>>>         \"100 x\"",
         " >>>>>         Check the PAR file records."},
        true,
        textio::kProgramAborted},
       {"IDAT unreadable",
-       {7, "x"},
+       7,
+       "x",
        {"", " >>>>> ERROR: Parameter file read error;", "       Parameter IDAT on record number 7.",
         "       Edit your parameter file,", "       then run TarvAir again.", ""},
        true,
        ""},
       {"NUM_SPLIT missing",
-       {20, "2 0 15"},
+       20,
+       "2 0 15",
        {"", " >>>>> ERROR: Parameter file does not contain a",
         " >>>>> valid value for the trade off between sharpness",
         " >>>>> and data fit in the C-Sharpening mapping.",
@@ -465,7 +469,7 @@ TEST(ParValues, FatalErrorsAreRaisedWithTheirLines) {
     TempDir d;
     d.write("DATA.XYZ", "");
     const auto par =
-        d.write("RUN.PAR", par_text({c.edit, {2, (d / "DATA.XYZ").string()}})).string();
+        d.write("RUN.PAR", par_text({{c.index, c.text}, {2, (d / "DATA.XYZ").string()}})).string();
     ParInput in;
     ASSERT_EQ(in.open(par), 0);
     ParOutputs out;
@@ -1182,37 +1186,39 @@ TEST(ParChecks, ExtremeColumnNumbersDoNotWrapRound) {
 
 TEST(ParChecks, NonFiniteRealsAreRefusedNamingTheRecord) {
   struct Case {
-    Edit edit;
-    std::vector<std::string> append;
-    std::string where;  // the record as the message names it
-    std::string quoted;
+    size_t index;       // the record replaced, or appended when 0
+    const char* text;   // its text, quoted in the message
+    const char* where;  // the record as the message names it
   } cases[] = {
-      {{6, "nan 1000000 0 10000000"},
-       {},
-       "record 6 (XMIN, XMAX, YMIN, YMAX)",
-       "nan 1000000 0 10000000"},
-      {{7, "-1 inf"}, {}, "record 7 (IDAT, ConversionFactor)", "-1 inf"},
-      {{9, "25 nan 1"}, {}, "record 9 (TXFREQ, TXMOMi, RXAREA)", "25 nan 1"},
-      {{10, "-Infinity -1"}, {}, "record 10 (PULSE, ISTEP)", "-Infinity -1"},
-      {{12, "NaN 0 30"}, {}, "record 12 (X0, DEL0, ALT0)", "NaN 0 30"},
-      {{12, "0 0 inf 1"}, {}, "record 12 (X0, DEL0, ALT0)", "0 0 inf 1"},
-      {{14, "200 40 nan 0.01"}, {}, "record 14 (channel 2 time, width)", "200 40 nan 0.01"},
-      {{16, "20 nan 0.001 0"}, {}, "record 16 (ITMAX, PERT, TOL, IPRINT)", "20 nan 0.001 0"},
-      {{18, "nan 5"}, {}, "record 18 (SIG1, SIG1MAX)", "nan 5"},
-      {{19, "5 inf"}, {}, "record 19 (PCERR0, SDMIN0, IEDIT)", "5 inf"},
-      {{22, "800 nan"}, {}, "record 22 (RON, ROFF)", "800 nan"},
-      {{0, "#V3#"}, {"#ROTATE# nan 1000 2000 1"}, "#ROTATE# record", "#ROTATE# nan 1000 2000 1"},
+      {6, "nan 1000000 0 10000000", "record 6 (XMIN, XMAX, YMIN, YMAX)"},
+      {7, "-1 inf", "record 7 (IDAT, ConversionFactor)"},
+      {9, "25 nan 1", "record 9 (TXFREQ, TXMOMi, RXAREA)"},
+      {10, "-Infinity -1", "record 10 (PULSE, ISTEP)"},
+      {12, "NaN 0 30", "record 12 (X0, DEL0, ALT0)"},
+      {12, "0 0 inf 1", "record 12 (X0, DEL0, ALT0)"},
+      {14, "200 40 nan 0.01", "record 14 (channel 2 time, width)"},
+      {16, "20 nan 0.001 0", "record 16 (ITMAX, PERT, TOL, IPRINT)"},
+      {18, "nan 5", "record 18 (SIG1, SIG1MAX)"},
+      {19, "5 inf", "record 19 (PCERR0, SDMIN0, IEDIT)"},
+      {22, "800 nan", "record 22 (RON, ROFF)"},
+      {0, "#ROTATE# nan 1000 2000 1", "#ROTATE# record"},
   };
   for (const auto& c : cases) {
-    check({c.where.c_str(),
-           {c.edit},
+    std::vector<Edit> edits;
+    std::vector<std::string> append;
+    if (c.index == 0)
+      append.emplace_back(c.text);
+    else
+      edits.push_back({c.index, c.text});
+    check({c.where,
+           edits,
            -1,
-           c.append,
+           append,
            true,
-           {"", ">>>>> ERROR : Parameter file " + c.where + ".",
+           {"", std::string(">>>>> ERROR : Parameter file ") + c.where + ".",
             ">>>>>         A value is not a finite number (inf or nan):",
-            ">>>>>         \"" + c.quoted + "\"", ">>>>>         Check the PAR file records.",
-            "<pause>", kAborted}});
+            std::string(">>>>>         \"") + c.text + "\"",
+            ">>>>>         Check the PAR file records.", "<pause>", kAborted}});
   }
 }
 
@@ -1341,26 +1347,6 @@ TEST(ParFiles, PrintLevelFilesAndProtectedNames) {
     EXPECT_EQ(testsupport::read_file(d / c.par), text);
     EXPECT_EQ(testsupport::read_file(d / c.data), data);
   }
-}
-
-// A survey data file that is a pipe is refused when the PAR file names it,
-// instead of the run waiting on it for ever.
-TEST(ParFiles, DataFileThatIsAPipeIsRefused) {
-  TempDir d;
-  d.write("RUN.PAR", par_text({{2, "DATA.PIPE"}}));
-  ASSERT_EQ(::mkfifo((d / "DATA.PIPE").c_str(), 0600), 0);
-  testsupport::RunOptions o;
-  o.cwd = d.path();
-  o.timeout_seconds = 30;
-  const auto r = testsupport::run_tarvair({"RUN.PAR"}, o);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(has_block(
-      r.lines(),
-      lines_of({"", ">>>>> ERROR : Unable to open the survey data file named on",
-                ">>>>>         record 2 of the parameter file:", ">>>>>         \"DATA.PIPE\"",
-                ">>>>>         It is not a regular file (a pipe, socket or device).", "<pause>",
-                kAborted})))
-      << r.out;
 }
 
 // Where a run started from another folder puts its files: everything named

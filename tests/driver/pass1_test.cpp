@@ -1,7 +1,9 @@
 // Data pass 1, the flightline check: line counts and lengths under the line
 // range and coordinate window rules, the console report, the warnings and
 // errors of the record classification, and the positioning for pass 2.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,11 +74,10 @@ TEST_F(Pass1Fixture, CountsAndMeasuresLinesAndReportsOnTheConsole) {
                      "", " Number of flightlines in X,Y,Line min/max range = 2", "",
                      " Total number of records in data file = 6", "",
                      " Performing TarvAIR transformation ... (data pass 2)", ""}));
-  // Pass 2 starts at the first record after the leading comment, and can
-  // never step back before it.
+  // Pass 2 starts at the first record after the leading comment.
   ASSERT_TRUE(data.next());
   EXPECT_EQ(data.record(), "100 0 0 50");
-  EXPECT_EQ(data.step_back(5), 1);
+  EXPECT_EQ(data.record_number(), 2);
 }
 
 TEST_F(Pass1Fixture, LineRangeAndWindowRules) {
@@ -184,14 +185,14 @@ TEST_F(Pass1Fixture, SlashBeyondColumnOne) {
                                          "      Skipping such record(s) to avoid errors.", "", kPause};
   EXPECT_TRUE(has_block(out, warn));
   EXPECT_EQ(std::count(out.begin(), out.end(), " >>>>[1] WARNING."), 1);
-  // The warning is given once per run: a pass later in the same run leaves
-  // such records out without it.
-  const std::string cut = "100 0 0 0\n / values cut short\n100 3 4 0\n";
-  for (bool same_run : {false, true}) {
-    const auto r2 = run(cut, same_run);
-    EXPECT_EQ(r2.MAXDIST, (std::vector<float>{5})) << same_run;
-    EXPECT_EQ(std::count(out.begin(), out.end(), " >>>>[1] WARNING."), same_run ? 0 : 1) << same_run;
-  }
+  EXPECT_EQ(std::count(out.begin(), out.end(), kPause), 1);
+  // The warning and its pause belong to the search for the first station:
+  // after it, a record that a slash cuts short is left out without them, and
+  // a slash after the last value is no matter at all.
+  const auto r2 = run("100 0 0 0\n / values cut short\n100 30 40 / 9\n100 3 4 0 / note\n");
+  EXPECT_EQ(r2.MAXDIST, (std::vector<float>{5}));
+  EXPECT_EQ(std::count(out.begin(), out.end(), " >>>>[1] WARNING."), 0);
+  EXPECT_EQ(std::count(out.begin(), out.end(), kPause), 0);
 }
 
 TEST_F(Pass1Fixture, ColonsInTheFirstSearchGiveTheColonBlock) {
@@ -248,6 +249,34 @@ TEST_F(Pass1Fixture, FileWithoutDataRecords) {
   ASSERT_TRUE(data.next());
   EXPECT_EQ(data.record_number(), 3);
   EXPECT_EQ(data.record(), "");
+}
+
+// A file that cannot be rewound (a stream: here a FIFO with a writer, opened
+// on purpose past the regular-file check) stops the run after pass 1 rather
+// than leaving pass 2 to find "No data in file" and end as a success.
+TEST_F(Pass1Fixture, FileThatCannotBeRewoundStopsTheRun) {
+  const std::string fifo = (dir / "survey.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  const std::string text = "100 0 0 0\n100 3 4 0\n";
+  ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_TRUE(data.open(fifo, false));
+  ::close(writer);
+  CaptureStdout cap;
+  try {
+    data_pass1(cfg, data, st, ISTART);
+    ADD_FAILURE() << "no stop for a file that cannot be rewound";
+  } catch (const textio::FatalStop& stop) {
+    textio::con().report(stop);
+  }
+  EXPECT_EQ(cap.lines(), (std::vector<std::string>{
+                             "", " Checking flightlines ............. (data pass 1)", "",
+                             " Flightline range to be processed: 100 300", "", "",
+                             " >>>>> ERROR: the survey data file cannot be read a second time.",
+                             " >>>>>        Data pass 2 reads it again from its start: it must be",
+                             " >>>>>        a regular file (not a pipe or a device).", "", kPause,
+                             " ***** PROGRAM ABORTED *****"}));
 }
 
 TEST_F(Pass1Fixture, BdbFileGetsNoFlightlineCheck) {

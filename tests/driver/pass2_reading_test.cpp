@@ -96,6 +96,35 @@ TEST(DataPass2, LookAheadWarningFollowsTheProgressOfThePreviousLine) {
   EXPECT_EQ(row_lines(run), (std::vector<int>{10, 20, 30}));
 }
 
+// The look-ahead at a new flightline meets a record that a slash cuts short
+// after its line, X and Y: the position still gives the flight direction, so
+// the line's first station is shifted back like the others (POSLAG 1: by half
+// of X0 along the line), without the "error reading station 2" warning. The
+// station loop itself leaves that record out, as a record it cannot read.
+TEST(DataPass2, LookAheadTakesThePositionBeforeASlash) {
+  Par par;
+  par.OutputFmt = 1;
+  par.POSLAG = 1;
+  std::vector<Rec> recs;
+  add_stations(recs, par, 10, {1000});
+  recs.push_back(Rec::text("10 1100 5000 / position fix only"));
+  add_stations(recs, par, 10, {1200, 1300});
+  const SurveyRun run(par, recs);
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  EXPECT_EQ(testsupport::find_line(run.console, " >>>>> WARNING : error reading station 2, FLTLINE 10"), -1)
+      << run.result.out;
+  std::vector<double> xs;
+  for (const auto& l : data_lines(run.lines("SURVEY.CDI"))) {
+    const double x = parse_run_row(l).x;
+    if (xs.empty() || xs.back() != x) xs.push_back(x);
+  }
+  const double lag = 0.5 * par.X0;
+  ASSERT_EQ(xs.size(), 3u) << run.result.out;
+  EXPECT_NEAR(xs[0], 1000 - lag, 0.006);
+  EXPECT_NEAR(xs[1], 1200 - lag, 0.006);
+  EXPECT_NEAR(xs[2], 1300 - lag, 0.006);
+}
+
 // A data file of comments only ends pass 1 with "No data in file"; in moment
 // mode the listing still reports the notional current of the PAR file's X0.
 TEST(DataPass2, FileWithoutDataStillReportsTheNotionalCurrent) {

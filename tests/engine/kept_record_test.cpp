@@ -10,6 +10,7 @@
 
 #include "engine/kept_record.hpp"
 #include "engine/splines.hpp"
+#include "station_fixture.hpp"
 #include "support/capture.hpp"
 
 namespace tarv {
@@ -158,7 +159,7 @@ TEST(KeptRecord, PulseTables) {
   b.NS = 0;
   b.WN = 1000.0;
   b.DELTA = 1e-5;
-  pulse_tables(kr, b.args());
+  EXPECT_EQ(pulse_tables(kr, b.args()), 0);
   EXPECT_EQ(kr.NS1, 1);
   EXPECT_EQ(kr.TN, -1.0);
   ASSERT_EQ(kr.SINT.size(), 1u);
@@ -168,7 +169,7 @@ TEST(KeptRecord, PulseTables) {
   b.NS = 100;
   b.WN = M_PI / 4e-3;  // half-sine of 4 ms sampled every 40 us
   b.DELTA = 4e-5;
-  pulse_tables(kr, b.args());
+  EXPECT_EQ(pulse_tables(kr, b.args()), 0);
   EXPECT_EQ(kr.NS1, 101);
   EXPECT_DOUBLE_EQ(kr.WND, b.WN * b.DELTA);
   ASSERT_EQ(kr.SINT.size(), 101u);
@@ -179,6 +180,52 @@ TEST(KeptRecord, PulseTables) {
   EXPECT_EQ(kr.SINT[37], std::sin(kr.WND * 37));
   EXPECT_EQ(kr.SINT[100], 0.0);
   EXPECT_EQ(kr.COST[100], -1.0);
+
+  // The tables are built once for given NS and WND: a later call with the
+  // same values keeps them (a mark put into them stays), a change of DELTA
+  // (or WN or NS) builds them anew.
+  kr.SINT[37] = 42.0;
+  EXPECT_EQ(pulse_tables(kr, b.args()), 0);
+  EXPECT_EQ(kr.SINT[37], 42.0);
+  b.DELTA = 2e-5;
+  EXPECT_EQ(pulse_tables(kr, b.args()), 0);
+  EXPECT_EQ(kr.SINT[37], std::sin(kr.WND * 37));
+  EXPECT_NEAR(kr.SINT[50], std::sqrt(0.5), 1e-15);  // a quarter of the pulse
+}
+
+TEST(KeptRecord, PulseTablesRefuseAnAbsurdSampleCount) {
+  // A count above kMaxPulseSamples is refused with IERR 503 before anything
+  // is allocated or changed; the largest int32 does not overflow NS+1. A
+  // negative count gives the end point alone, as NS = 0 does.
+  const struct {
+    int32_t NS;
+    int32_t ierr;
+    size_t size;
+    double TN;
+  } cases[] = {
+      {kMaxPulseSamples, 0, static_cast<size_t>(kMaxPulseSamples) + 1, kMaxPulseSamples - 1.0},
+      {kMaxPulseSamples + 1, kIerrPulseSamples, 3, 1.0},
+      {INT32_MAX, kIerrPulseSamples, 3, 1.0},
+      {-5, 0, 1, -6.0},
+      {INT32_MIN, 0, 1, -2147483649.0},
+  };
+  for (const auto& c : cases) {
+    KeptRecord kr;
+    EngineArgBlock b;
+    b.WN = 1000.0;
+    b.DELTA = 1e-5;
+    b.NS = 2;
+    ASSERT_EQ(pulse_tables(kr, b.args()), 0);
+    b.NS = c.NS;
+    EXPECT_EQ(pulse_tables(kr, b.args()), c.ierr) << c.NS;
+    EXPECT_EQ(kr.SINT.size(), c.size) << c.NS;
+    EXPECT_EQ(kr.TN, c.TN) << c.NS;
+  }
+  // Through the engine call: the station is refused with that IERR.
+  testing::StationFixture f(-1);
+  f.b.NS = INT32_MAX;
+  f.first_call();
+  EXPECT_EQ(f.b.IERR, kIerrPulseSamples);
 }
 
 // A record after the first-call steps, for the geometry tests.
@@ -426,6 +473,14 @@ TEST(KeptRecord, CalibratedDepthTables) {
       EXPECT_LE(v, t->spline.Y[i] + 1e-4) << i;
       EXPECT_GE(v, t->spline.Y[i + 1] - 1e-4) << i;
     }
+    // The spline is fitted on first use and kept: a later request hands back
+    // the same table without fitting it again (a mark put into its
+    // coefficients stays).
+    const double c1 = t->spline.C[4];
+    kr.calib37.spline.C[4] = kr.calib66.spline.C[4] = 42.0;
+    EXPECT_EQ(prepare_calibrated_table(kr, c.ISTEP), t);
+    EXPECT_EQ(t->spline.C[4], 42.0);
+    kr.calib37.spline.C[4] = kr.calib66.spline.C[4] = c1;
   }
 }
 

@@ -1,20 +1,16 @@
 // HOISTEM and NEWTEM: window responses against the independent half-space
 // fields, the pulse train, the 1 % forward-difference derivative, the
-// thin-sheet branches and NEWTEM's side effects and trace file.
+// thin-sheet branches and the values and trace rows NEWTEM returns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "response/responses.hpp"
-#include "support/support.hpp"
-#include "textio/format.hpp"
 
 namespace tarv {
 namespace {
@@ -278,10 +274,12 @@ ResponseInput newtem_input() {
   return in;
 }
 
-double newtem(KeptRecord& kr, ResponseInput& in, double* dcdb = nullptr) {
+double newtem(const ResponseInput& in, double* dcdb = nullptr,
+              NewtemTrace* trace = nullptr) {
   double CDB[2] = {0, 0}, CDDB[2] = {0, 0};
   int nf = 0, nl = 0;
-  NEWTEM(kr, in, Vec1(CDB), Vec1(CDDB), nf, nl);
+  HankelHeightCache cache;
+  NEWTEM(in, &cache, Vec1(CDB), Vec1(CDDB), nf, nl, trace);
   EXPECT_EQ(nf, 1);
   EXPECT_EQ(nl, 2);
   if (dcdb) *dcdb = CDDB[0];
@@ -313,7 +311,6 @@ TEST(Newtem, TurnOffPairIsMinusFieldRateForBothComponents) {
       if (!(b1 > b2 && b2 > 0)) continue;  // decaying part of the field
       // Where the filter sum is accurate (not at tiny induction numbers).
       if (0.5 * 60.0 * std::sqrt(kMu0 * cs.sigma / s[i + 1].t) < 0.05) continue;
-      KeptRecord kr;
       ResponseInput in = newtem_input();
       in.LFIRST = cs.lmode_first;
       in.LLAST = cs.lmode_last;
@@ -322,7 +319,7 @@ TEST(Newtem, TurnOffPairIsMinusFieldRateForBothComponents) {
       in.ROFF = s[i + 1].t - s[i].t;
       const double expected = c * (b1 - b2) / in.ROFF;  // c times -mean dB/dt
       double d;
-      const double v = newtem(kr, in, &d);
+      const double v = newtem(in, &d);
       EXPECT_GT(v, 0.0) << "sigma=" << cs.sigma << " t=" << s[i].t;
       EXPECT_NEAR(v, expected, 5e-4 * expected)
           << "sigma=" << cs.sigma << " LMODE " << cs.lmode_last << " t=" << s[i].t;
@@ -332,24 +329,33 @@ TEST(Newtem, TurnOffPairIsMinusFieldRateForBothComponents) {
   }
 }
 
-TEST(Newtem, SetsEngineValuesAndComponents) {
-  KeptRecord kr;
-  kr.MU0 = 4e-7 * 3.1415926536;
+TEST(Newtem, ReturnsItsPermeabilityAndComponents) {
+  // NEWTEM works with 4e-7 pi at full precision whatever MU0 it is handed,
+  // and one pulse term whatever NPULSE says; it hands both back.
   ResponseInput in = newtem_input();
   in.RON = 4e-5;
-  const double z = newtem(kr, in);
-  EXPECT_EQ(kr.MU0, 1.2566370614359173e-6);
-  EXPECT_EQ(in.MU0, 1.2566370614359173e-6);
-  EXPECT_EQ(in.NPULSE, 2);
+  const double z = newtem(in);
+  {
+    ResponseInput other = in;
+    other.MU0 = kMU0;
+    other.NPULSE = 10;
+    double CDB[2] = {0, 0}, CDDB[2] = {0, 0};
+    int nf = 0, nl = 0;
+    const NewtemResult r = NEWTEM(other, nullptr, Vec1(CDB), Vec1(CDDB), nf, nl);
+    EXPECT_EQ(r.MU0, 1.2566370614359173e-6);
+    EXPECT_EQ(r.MU0, 4e-7 * M_PI);
+    EXPECT_EQ(r.NPULSE, 2);
+    EXPECT_EQ(CDB[0], z);  // the same response: neither value was used
+  }
 
   // MODE 0 runs components 1 and 2; the later one overwrites the first.
   ResponseInput both = in;
   both.LFIRST = 1;
   both.LLAST = 2;
-  EXPECT_EQ(newtem(kr, both), z);
+  EXPECT_EQ(newtem(both), z);
   ResponseInput x = in;
   x.LFIRST = x.LLAST = 1;
-  const double vx = newtem(kr, x);
+  const double vx = newtem(x);
   EXPECT_NE(vx, 0.0);
   EXPECT_NE(std::fabs(vx), std::fabs(z));
 
@@ -361,7 +367,7 @@ TEST(Newtem, SetsEngineValuesAndComponents) {
     ResponseInput e = in;
     e.LFIRST = range.first;
     e.LLAST = range.second;
-    NEWTEM(kr, e, Vec1(CDB), Vec1(CDDB), nf, nl);
+    NEWTEM(e, nullptr, Vec1(CDB), Vec1(CDDB), nf, nl);
     EXPECT_EQ(CDB[0], 123);
     EXPECT_EQ(CDDB[0], 456);
   }
@@ -369,70 +375,63 @@ TEST(Newtem, SetsEngineValuesAndComponents) {
   // The divisor divides the response.
   ResponseInput div = in;
   div.DIVISOR = 2.0;
-  EXPECT_NEAR(newtem(kr, div), z / 2.0, 1e-14 * std::fabs(z));
+  EXPECT_NEAR(newtem(div), z / 2.0, 1e-14 * std::fabs(z));
 }
 
 TEST(Newtem, DerivativeIsOnePercentForwardDifference) {
-  KeptRecord kr;
   ResponseInput in = newtem_input();
   in.RON = 4e-5;
   double d;
-  const double v = newtem(kr, in, &d);
+  const double v = newtem(in, &d);
   ResponseInput up = in;
   up.SIG = 1.01 * in.SIG;
-  const double fd = (newtem(kr, up) - v) * 100.0 / in.SIG;
+  const double fd = (newtem(up) - v) * 100.0 / in.SIG;
   EXPECT_NEAR(d, fd, 1e-8 * std::fabs(fd));
   EXPECT_NE(d, 0.0);
 }
 
-// The trace file is written in the working folder: the test works in a
-// temporary one and goes back to where it was whatever happens.
-struct WorkIn {
-  std::filesystem::path old = std::filesystem::current_path();
-  explicit WorkIn(const std::filesystem::path& p) { std::filesystem::current_path(p); }
-  ~WorkIn() { std::filesystem::current_path(old); }
-};
-
-// One line per difference pair (k = 1..5, j = 1, 2): I4 k, I4 j, I4 pulse,
-// then E16.7 the pair's time, its kernel term and its derivative term. The
-// turn-off pair (k = 1) is at T0 - ROFF and T0, the turn-on pairs step down
-// from PULSE + T0 + RON by RON/4.
-TEST(Newtem, TraceLinesGoToTheEngineTraceFile) {
-  testsupport::TempDir dir;
-  double cdb = 0;
+// The trace holds one row per difference pair (k = 1..5, j = 1, 2): the
+// pair's time, its kernel term and its derivative term. The turn-off pair
+// (k = 1) is at T0 - ROFF and T0, the turn-on pairs step down from
+// PULSE + T0 + RON by RON/4. With a trace every component of the range is
+// evaluated, but the response is the last one's, as without.
+TEST(Newtem, TraceRowsAreTheDifferencePairs) {
   ResponseInput in = newtem_input();
-  {
-    WorkIn here(dir.path());
-    KeptRecord kr;
-    in.ALT = 30.0;
-    in.IPRINT = 1;
-    cdb = newtem(kr, in);
-    in.IPRINT = 0;
-    newtem(kr, in);  // no further lines
-  }  // the record closes the file
-  const auto lines = testsupport::read_lines(dir / kEngineTraceFile);
-  ASSERT_EQ(lines.size(), 12u);
-  EXPECT_EQ(lines[0], " SIG= 0.1  (S/m)   ALT= 30  (m)");
-  EXPECT_EQ(lines[1], " LMODE= 2   IONE(LMODE)= -1");
-  const std::regex e167("^ *-?0\\.[0-9]{7}E[-+][0-9]{2}$");
-  double term[2] = {0, 0};
+  in.ALT = 30.0;
+  NewtemTrace tr;
+  const double cdb = newtem(in, nullptr, &tr);
+  EXPECT_EQ(cdb, newtem(in));
+  ASSERT_EQ(tr.count, 1);
+  EXPECT_EQ(tr.SIG, 0.1);
+  EXPECT_EQ(tr.ALT, 30.0);
+  EXPECT_EQ(tr.component[0].LMODE, 2);
+  EXPECT_EQ(tr.component[0].IONE, -1);
   for (int k = 1; k <= 5; ++k) {
     for (int j = 1; j <= 2; ++j) {
-      const std::string& l = lines[static_cast<size_t>(2 * k + j - 1)];
-      SCOPED_TRACE(l);
-      ASSERT_EQ(l.size(), 60u);
-      std::string head = textio::fmt_I(k, 4) + textio::fmt_I(j, 4) + textio::fmt_I(1, 4);
+      const NewtemTracePair& p = tr.component[0].pair[k - 1][j - 1];
       const double t = k == 1 ? in.T0 - in.ROFF * (j == 1 ? 1 : 0)
                               : in.PULSE + in.T0 + in.RON * (1.0 - (k - 2) / 4.0) - (j - 1) * in.RON / 4.0;
-      EXPECT_EQ(l.substr(0, 28), head + textio::fmt_E(t, 16, 7));
-      EXPECT_TRUE(std::regex_match(l.substr(28, 16), e167));
-      EXPECT_TRUE(std::regex_match(l.substr(44, 16), e167));
-      if (k == 1) term[j - 1] = std::stod(l.substr(28, 16));
+      EXPECT_NEAR(p.time, t, 1e-15) << k << " " << j;
+      EXPECT_TRUE(std::isfinite(p.term) && std::isfinite(p.dterm)) << k << " " << j;
     }
   }
   // The turn-on pairs a second later add nothing visible: the response is
   // the turn-off pair's difference.
-  EXPECT_NEAR(cdb, term[0] - term[1], 1e-6 * std::fabs(cdb));
+  const auto& off = tr.component[0].pair[0];
+  EXPECT_NEAR(cdb, off[0].term - off[1].term, 1e-6 * std::fabs(cdb));
+
+  // Both components (MODE 0): two traced components, horizontal first, and
+  // the vertical response.
+  ResponseInput both = in;
+  both.LFIRST = 1;
+  both.LLAST = 2;
+  NewtemTrace tr2;
+  EXPECT_EQ(newtem(both, nullptr, &tr2), cdb);
+  ASSERT_EQ(tr2.count, 2);
+  EXPECT_EQ(tr2.component[0].LMODE, 1);
+  EXPECT_EQ(tr2.component[0].IONE, 1);
+  EXPECT_EQ(tr2.component[1].LMODE, 2);
+  EXPECT_EQ(tr2.component[1].pair[0][0].term, off[0].term);
 }
 
 }  // namespace

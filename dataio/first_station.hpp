@@ -6,14 +6,9 @@
 #include <cstdint>
 
 #include "dataio/ascii_reader.hpp"
+#include "dataio/station_source.hpp"
 
 namespace tarv {
-
-enum class LookAhead {
-  Found,      // LINE2, X2 and Y2 were set
-  EndOfFile,  // no station after the first one: nothing set
-  ReadError,  // the next record could not be read: nothing set
-};
 
 // Looks at the station after the first station of flightline LINE.
 //
@@ -23,7 +18,9 @@ enum class LookAhead {
 // line-header mode a "Line" header is parsed and its number becomes LINE2
 // (without a header in between, LINE2 is LINE: the next station is on the
 // same line); "*" fields become the dummy. Then the NVAR values of the next
-// record are read:
+// record are read; a record that a "/" cuts short still gives the second
+// station when the LINE (outside line-header mode), X and Y columns all come
+// before the slash:
 //  - end of file: the end-of-file block and a pause; EndOfFile;
 //  - values that cannot all be read: the read-error block and a pause;
 //    ReadError. The failed record is passed over (the station loop continues
@@ -33,9 +30,14 @@ enum class LookAhead {
 //    Y2 are set and Found is returned; when LINE2 differs from LINE the
 //    single-station block (with NSKIP) and a pause follow.
 // Except for ReadError the file is put back where it was, so the station loop
-// reads the looked-at records again.
+// reads the looked-at records again. Going back returns to a remembered byte
+// offset: its cost does not depend on how many records were looked at.
 LookAhead HANDLEFIRSTSTATION(AsciiReader& data, int32_t& LINE, bool& line_header_mode, int32_t& LINE2,
                              int32_t& IX, int32_t& IY, int32_t& ILINE, int32_t& NVAR, int32_t& NSKIP,
                              double& X2, double& Y2);
+
+// Goes back to `p`; a file that cannot go back stops the run (the station
+// loop would otherwise lose records without a word).
+void return_to(AsciiReader& data, const AsciiReader::Position& p);
 
 }  // namespace tarv

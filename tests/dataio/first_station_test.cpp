@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/first_station.hpp"
+#include "dataio/first_station.hpp"
 #include "support/capture.hpp"
 #include "support/support.hpp"
 
@@ -77,6 +77,12 @@ TEST(HandleFirstStation, LooksAheadAndPutsTheFileBack) {
        200, 1, 1, single_station_block(100, 2), "Line 200"},
       {"line-header mode: the LINE column is not used", "5 0 0 0\n7 2 2 0\n", true, LookAhead::Found, 100, 2, 2, {},
        "7 2 2 0"},
+      {"a slash after the line and position columns: the position is read", "100 0 0 0\n100 3 4 / cut\n",
+       false, LookAhead::Found, 100, 3, 4, {}, "100 3 4 / cut"},
+      {"a slash before the Y column: passed over", "100 0 0 0\n100 3 / cut\n100 6 8 0\n", false,
+       LookAhead::ReadError, -1, -1, -1, read_error_block(100), "100 6 8 0"},
+      {"line-header mode: the LINE column need not come before the slash", "5 0 0 0\n5 2 2 / x\n", true,
+       LookAhead::Found, 100, 2, 2, {}, "5 2 2 / x"},
       {"line-header mode: a bad record after a header keeps the header", "5 0 0 0\nLine 200\nbad\n5 1 1 0\n", true,
        LookAhead::ReadError, -1, -1, -1, read_error_block(100), "Line 200"},
   };

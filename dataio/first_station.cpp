@@ -1,10 +1,12 @@
-#include "driver/first_station.hpp"
+#include "dataio/first_station.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dataio/record_class.hpp"
 #include "textio/console.hpp"
+#include "textio/fatal.hpp"
 
 namespace tarv {
 
@@ -16,7 +18,22 @@ void east_north_warning() {
   c.say(">>>>> coordinates \"East, North\" on the output file.");
 }
 
+// A record that a "/" cut short still names its flightline and position when
+// the columns needed (LINE outside line-header mode, X and Y) were all read.
+bool position_before_slash(int status, int32_t nread, int32_t IX, int32_t IY, int32_t ILINE, bool line_header_mode) {
+  if (status != kValuesEndedBySlash) return false;
+  const int32_t last = std::max({IX, IY, line_header_mode ? 0 : ILINE});
+  return std::min(IX, IY) >= 1 && (line_header_mode || ILINE >= 1) && last <= nread;
+}
+
 }  // namespace
+
+void return_to(AsciiReader& data, const AsciiReader::Position& p) {
+  if (data.seek(p)) return;
+  throw textio::FatalStop({"", " >>>>> ERROR: the survey data file cannot go back to a record",
+                           " >>>>>        it has read (is it a pipe or a device?).", ""},
+                          true, textio::kProgramAborted);
+}
 
 LookAhead HANDLEFIRSTSTATION(AsciiReader& data, int32_t& LINE, bool& line_header_mode, int32_t& LINE2,
                              int32_t& IX, int32_t& IY, int32_t& ILINE, int32_t& NVAR, int32_t& NSKIP,
@@ -25,18 +42,21 @@ LookAhead HANDLEFIRSTSTATION(AsciiReader& data, int32_t& LINE, bool& line_header
   std::vector<double> VALUE(static_cast<size_t>(NVAR > 0 ? NVAR : 0), 0.0);
   auto value = [&](int32_t col) { return (col >= 1 && col <= NVAR) ? VALUE[static_cast<size_t>(col - 1)] : 0.0; };
 
-  int64_t consumed = 0;        // records read ahead
-  int64_t before_header = -1;  // records read before the first header met
+  const AsciiReader::Position start = data.tell();
+  AsciiReader::Position header{};  // before the first header met
+  bool header_met = false;
   int32_t next_line = LINE;
   std::string work;
   std::string_view rec;
   bool have = false;
-  while (data.next()) {
-    ++consumed;
+  for (;;) {
+    const AsciiReader::Position before = data.tell();
+    if (!data.next()) break;
     rec = data.record();
     if (is_blank_record(rec) || rec[0] == '/') continue;
     if (line_header_mode && has_line_word(rec)) {
-      if (before_header < 0) before_header = consumed - 1;
+      if (!header_met) header = before;
+      header_met = true;
       read_line_header(rec, next_line, work);
       continue;
     }
@@ -45,7 +65,7 @@ LookAhead HANDLEFIRSTSTATION(AsciiReader& data, int32_t& LINE, bool& line_header
   }
 
   if (!have) {
-    data.step_back(consumed);
+    return_to(data, start);
     c.blank();
     c.say(">>>>> ERROR : reading station 2, FLTLINE", LINE);
     c.say(">>>>> Unexpected end-of-file.");
@@ -59,8 +79,10 @@ LookAhead HANDLEFIRSTSTATION(AsciiReader& data, int32_t& LINE, bool& line_header
     REPLACEASTERISKWITHVALUE(work, DUMMY);
     rec = work;
   }
-  if (read_values(rec, NVAR, VALUE.data()) != kValuesOk) {
-    if (before_header >= 0) data.step_back(consumed - before_header);
+  int32_t nread = 0;
+  const int status = read_values(rec, NVAR, VALUE.data(), &nread);
+  if (status != kValuesOk && !position_before_slash(status, nread, IX, IY, ILINE, line_header_mode)) {
+    if (header_met) return_to(data, header);
     c.blank();
     c.say(">>>>> WARNING : error reading station 2, FLTLINE", LINE);
     east_north_warning();
@@ -69,7 +91,7 @@ LookAhead HANDLEFIRSTSTATION(AsciiReader& data, int32_t& LINE, bool& line_header
     return LookAhead::ReadError;
   }
 
-  data.step_back(consumed);
+  return_to(data, start);
   if (line_header_mode)
     LINE2 = next_line;
   else
