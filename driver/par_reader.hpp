@@ -28,8 +28,9 @@ struct ParOutputs {
 };
 
 // Reads the PAR file open on `par` (named PARFIL) to its end: opens the
-// listing file, echoes the values, prints every warning and stops the run on
-// a fatal error. The survey data file named on record 2 is checked to open.
+// listing file, echoes the values and prints every warning. A fatal error is
+// raised as a textio::FatalStop carrying its message lines. The survey data
+// file named on record 2 is checked to open as a regular file.
 RunConfig read_par_file(const std::string& PARFIL, ParInput& par, ParOutputs& out);
 
 // PARFIL up to the first dot of its file-name part (a dot in a folder name

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "textio/console.hpp"
+#include "textio/fatal.hpp"
 #include "textio/format.hpp"
 #include "textio/listread.hpp"
 
@@ -61,29 +63,26 @@ void print_banner(int32_t engine_version) {
 
 void check_engine_version(int32_t engine_version) {
   if (engine_version == kDriverVersion) return;
-  auto& c = con();
-  c.blank();
-  c.say(">>>>>ERROR :");
-  c.say("      DLL and calling program are not compatible.");
-  c.say("      Call version reference =", kDriverVersion);
-  c.say("      DLL  version reference =", engine_version);
-  c.blank();
-  c.pause();
-  c.stop();
+  throw textio::FatalStop({"", textio::list(">>>>>ERROR :"),
+                           textio::list("      DLL and calling program are not compatible."),
+                           textio::list("      Call version reference =", kDriverVersion),
+                           textio::list("      DLL  version reference =", engine_version), ""},
+                          true);
 }
 
 // ------------------------------------------------------------ command line
 
 namespace {
 
-// The second-argument explanation shared by both of its error blocks.
-void explain_cpu_argument() {
-  auto& c = con();
-  c.say("    SECOND command line parameter, if present, is");
-  c.say("    expected to be the number of CPUs you wish to use");
-  c.say("    for any of the multi-processor parallel regions");
-  c.say("    of the code.");
-  c.blank();
+// A fatal error in the second argument: its lines, then the explanation
+// shared by both of its error blocks. The run stops without a pause.
+[[noreturn]] void cpu_argument_error(std::vector<std::string> lines) {
+  for (const char* t : {"    SECOND command line parameter, if present, is",
+                        "    expected to be the number of CPUs you wish to use",
+                        "    for any of the multi-processor parallel regions", "    of the code."})
+    lines.push_back(textio::list(t));
+  lines.emplace_back();
+  throw textio::FatalStop(std::move(lines), false);
 }
 
 bool has_dot(std::string_view s) { return s.find('.') != std::string_view::npos; }
@@ -125,21 +124,15 @@ CommandLine read_command_line(int argc, char** argv) {
   }
   if (nargs >= 2) {
     const std::string a2 = argv[2];
-    if (a2.size() > kMaxFileName) {
-      c.say(">>>>> ERROR: reading second command line parameter.");
-      c.say("      Error status =", -1);
-      explain_cpu_argument();
-      c.stop();
-    }
+    if (a2.size() > kMaxFileName)
+      cpu_argument_error({textio::list(">>>>> ERROR: reading second command line parameter."),
+                          textio::list("      Error status =", -1)});
     int32_t n = 0;
     const int st = textio::read_list(a2, n);
-    if (st != 0) {
-      c.say(">>>>> ERROR: reading preferred number of CPUs to use");
-      c.say("      from the second command line parameter.");
-      c.say("      Error status =", st);
-      explain_cpu_argument();
-      c.stop();
-    }
+    if (st != 0)
+      cpu_argument_error({textio::list(">>>>> ERROR: reading preferred number of CPUs to use"),
+                          textio::list("      from the second command line parameter."),
+                          textio::list("      Error status =", st)});
     cl.cpus = clamp_cpus(n, static_cast<int32_t>(omp_get_max_threads()));
   }
   c.blank();
@@ -156,15 +149,13 @@ std::string USERFILENAME(ParInput& unit, std::string_view prompt, std::string_vi
   for (;;) {
     c.prompt(std::string(" ") + std::string(prompt) + " [" + std::string(default_name) + "] :");
     std::string typed;
-    if (!c.read_line(typed)) {
-      c.blank();
-      c.blank();
-      c.say(">>>>> ERROR: no file name could be read: standard input has ended.");
-      c.say("      Give the PAR file name on the command line,");
-      c.say("      or type it at the prompt.");
-      c.blank();
-      c.stop("***** PROGRAM ABORTED *****");
-    }
+    if (!c.read_line(typed))
+      throw textio::FatalStop(
+          {"", "",
+           textio::list(">>>>> ERROR: no file name could be read: standard input has ended."),
+           textio::list("      Give the PAR file name on the command line,"),
+           textio::list("      or type it at the prompt."), ""},
+          false, textio::kProgramAborted);
     // Without a terminal nothing echoes the answer: end the prompt line here.
     if (echo_line_end) c.blank();
     if (typed.size() > kMaxFileName) typed.resize(kMaxFileName);
@@ -179,11 +170,13 @@ std::string USERFILENAME(ParInput& unit, std::string_view prompt, std::string_vi
       continue;
     }
     const int st = unit.open(answer);
-    if (st != 0) {
-      c.say(">>>>> IOSTAT error", st, " opening file.");
-      c.pause();
-      c.stop();
+    // A pipe or a device would never give a PAR file: ask again.
+    if (st == kNotRegularFile) {
+      c.say(">>>>>> File is not a regular file (a pipe, socket or device) - please try again.");
+      continue;
     }
+    if (st != 0)
+      throw textio::FatalStop({textio::list(">>>>> IOSTAT error", st, " opening file.")}, true);
     return answer;
   }
 }
@@ -201,8 +194,9 @@ std::string choose_par_file(const CommandLine& cl, ParInput& par) {
         use_arg = false;
         continue;
       }
-      if (par.open(name) != 0) {
+      if (const int st = par.open(name); st != 0) {
         c.say(">>>>> ERROR opening parameter file given on command line (" + name + ")");
+        if (st == kNotRegularFile) c.say("      " + open_status_text(st) + ".");
         c.say("      TRY AGAIN interactively, or <ctrl-C> to end.");
         c.blank();
         use_arg = false;

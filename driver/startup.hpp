@@ -35,7 +35,8 @@ std::string reference_line(int32_t driver_version, int32_t engine_version);
 // Prints the banner (seven blank lines, title, version, publisher, reference
 // line, build date and time, two blank lines).
 void print_banner(int32_t engine_version);
-// Refuses an engine of another interface version: message, pause, stop.
+// Refuses an engine of another interface version: raises a FatalStop with
+// the message, asking for a pause.
 void check_engine_version(int32_t engine_version);
 
 // Result of the command line: the PAR file name and the thread count.
@@ -47,7 +48,7 @@ struct CommandLine {
 
 // Reads arguments 1 and 2, clamps the CPU count to what the OpenMP run-time
 // offers (with its messages), prints the blank line and sets the thread
-// count. An unreadable argument 2 stops the run.
+// count. An unreadable argument 2 stops the run (a FatalStop).
 CommandLine read_command_line(int argc, char** argv);
 // The clamping of a requested CPU count against the available maximum,
 // printing the message lines; returns the count to use.
@@ -55,8 +56,9 @@ int32_t clamp_cpus(int32_t requested, int32_t available);
 
 // The interactive file prompt: asks for a file name (default when the first
 // ten characters of the answer are blank), retries until the file exists and
-// opens it on `unit`. Stops the run when the open fails, and when standard
-// input ends before a usable name was given.
+// opens it on `unit`; a name that is not a regular file (a pipe, a device)
+// is asked for again. Stops the run (a FatalStop) when the open fails, and
+// when standard input ends before a usable name was given.
 std::string USERFILENAME(ParInput& unit, std::string_view prompt, std::string_view default_name);
 
 // Chooses and opens the PAR file: the command-line name when usable, else the

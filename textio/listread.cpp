@@ -1,6 +1,7 @@
 #include "textio/listread.hpp"
 
 #include <charconv>
+#include <string>
 #include <cmath>
 #include <limits>
 
@@ -27,36 +28,31 @@ bool ieq(std::string_view a, std::string_view b) {
 namespace {
 
 // Rewrites a Fortran real constant into the form std::from_chars reads:
-// optional '-', digits with an optional point, optional 'e' exponent.
-// Returns false when the token is not a real constant.
-bool normalise_real(std::string_view tok, char* buf, size_t cap, size_t& n) {
-  n = 0;
+// optional '-', digits with an optional point, optional 'e' exponent. There
+// is no length limit: a number written with many leading zeros or digits is
+// still a number. Returns false when the token is not a real constant.
+bool normalise_real(std::string_view tok, std::string& out) {
+  out.clear();
   if (tok.empty()) return false;
   size_t i = 0;
-  auto push = [&](char c) {
-    if (n + 1 >= cap) return false;
-    buf[n++] = c;
-    return true;
-  };
   if (tok[0] == '+' || tok[0] == '-') {
-    if (tok[0] == '-' && !push('-')) return false;
+    if (tok[0] == '-') out.push_back('-');
     ++i;
   }
   std::string_view body = tok.substr(i);
   if (ieq(body, "inf") || ieq(body, "infinity") || ieq(body, "nan")) {
-    for (char c : body)
-      if (!push(c)) return false;
+    out.append(body);
     return true;
   }
   int ndig = 0;
   while (i < tok.size() && is_digit(tok[i])) {
-    if (!push(tok[i++])) return false;
+    out.push_back(tok[i++]);
     ++ndig;
   }
   if (i < tok.size() && tok[i] == '.') {
-    if (!push(tok[i++])) return false;
+    out.push_back(tok[i++]);
     while (i < tok.size() && is_digit(tok[i])) {
-      if (!push(tok[i++])) return false;
+      out.push_back(tok[i++]);
       ++ndig;
     }
   }
@@ -68,13 +64,11 @@ bool normalise_real(std::string_view tok, char* buf, size_t cap, size_t& n) {
     } else if (c != '+' && c != '-') {
       return false;
     }
-    if (!push('e')) return false;
-    if (i < tok.size() && (tok[i] == '+' || tok[i] == '-')) {
-      if (!push(tok[i++])) return false;
-    }
+    out.push_back('e');
+    if (i < tok.size() && (tok[i] == '+' || tok[i] == '-')) out.push_back(tok[i++]);
     int edig = 0;
     while (i < tok.size() && is_digit(tok[i])) {
-      if (!push(tok[i++])) return false;
+      out.push_back(tok[i++]);
       ++edig;
     }
     if (edig == 0 || i != tok.size()) return false;
@@ -82,25 +76,36 @@ bool normalise_real(std::string_view tok, char* buf, size_t cap, size_t& n) {
   return true;
 }
 
+// Converts text that is already in std::from_chars form. A value too small
+// for the type reads as zero; one too large is an error, as in Fortran.
 template <class F>
-bool parse_real_as(std::string_view tok, F& v) {
-  char buf[160];
-  size_t n = 0;
-  if (!normalise_real(tok, buf, sizeof buf, n)) return false;
+bool convert(std::string_view s, F& v) {
   F x = 0;
-  auto r = std::from_chars(buf, buf + n, x);
-  if (r.ptr != buf + n) return false;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), x);
+  if (r.ptr != s.data() + s.size()) return false;
   if (r.ec == std::errc::result_out_of_range) {
-    // Underflow reads as zero; overflow is an error, as in Fortran.
-    const std::string_view s(buf, n);
-    const size_t e = s.find('e');
-    if (e == std::string_view::npos || e + 1 >= n || s[e + 1] != '-') return false;
-    x = (buf[0] == '-') ? -F(0) : F(0);
+    const size_t e = s.find_first_of("eE");
+    if (e == std::string_view::npos || e + 1 >= s.size() || s[e + 1] != '-') return false;
+    x = (s[0] == '-') ? -F(0) : F(0);
   } else if (r.ec != std::errc()) {
     return false;
   }
   v = x;
   return true;
+}
+
+// The one reader of real numbers, for the PAR file and the survey data
+// records alike. The common case, a number already written the way
+// std::from_chars reads it (an optional '-', then a digit or a point), is
+// converted in place; anything else (a '+' sign, a D or Q exponent, an
+// exponent without its letter, inf or nan) is rewritten first.
+template <class F>
+bool parse_real_as(std::string_view tok, F& v) {
+  if (tok.empty()) return false;
+  const size_t i = tok[0] == '-' ? 1 : 0;
+  if (i < tok.size() && (is_digit(tok[i]) || tok[i] == '.') && convert(tok, v)) return true;
+  thread_local std::string buf;
+  return normalise_real(tok, buf) && convert(std::string_view(buf), v);
 }
 
 }  // namespace

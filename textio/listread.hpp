@@ -21,7 +21,10 @@ constexpr int kBadValue = 5010;
 
 // Parses a whole token as a Fortran real / integer. Accepts an optional sign,
 // digits with an optional decimal point, and an exponent written with E, D or
-// Q, or as a bare signed number after the digits ("1.5+3").
+// Q, or as a bare signed number after the digits ("1.5+3"); inf and nan are
+// read as such (a caller that needs a finite value checks it). The token may
+// be of any length. parse_real is the one number reader of the program: the
+// PAR file records and the survey data records both go through it.
 bool parse_real(std::string_view tok, double& v);
 bool parse_real(std::string_view tok, float& v);
 bool parse_int(std::string_view tok, int32_t& v);

@@ -4,13 +4,17 @@
 #include "driver/par_reader.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 
+#include "dataio/ascii_reader.hpp"
 #include "support/capture.hpp"
 #include "support/support.hpp"
 #include "textio/format.hpp"
+#include "textio/listread.hpp"
 
 namespace tarv {
 namespace {
@@ -173,14 +177,32 @@ TEST(ParValues, SystemTypeStartingConductivityAndDefaults) {
       // pulse length; the moment is divided by the conversion factor.
       {"AeroTEM",
        {{7, "1 0.001"}, {9, "25 520 3"}, {10, "2000 -3"}},
-       -1, 1, 0, 520 / 0.001, 0.01, 1, 0, 0, 30, 0},
+       -1,
+       1,
+       0,
+       520 / 0.001,
+       0.01,
+       1,
+       0,
+       0,
+       30,
+       0},
       {"step response has no pulse", {{10, "2000 1"}}, 1, 1, 0, 520000, 0.01, 1, 0, 0, 30, 0},
       {"starting conductivity capped", {{18, "10 5"}}, -1, 1, 4000e-6, 520000, 5, 1, 0, 0, 30, 0},
       {"IEDIT given", {{19, "5 0.01 0"}}, -1, 1, 4000e-6, 520000, 0.01, 0, 0, 0, 30, 0},
       {"IEDIT absent", {{19, "5 0.01"}}, -1, 1, 4000e-6, 520000, 0.01, 1, 0, 0, 30, 0},
       {"constant altitude",
        {{12, "12.5 -2 45 1"}},
-       -1, 1, 4000e-6, 520000, 0.01, 1, 12.5, -2, 45, 1},
+       -1,
+       1,
+       4000e-6,
+       520000,
+       0.01,
+       1,
+       12.5,
+       -2,
+       45,
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -332,6 +354,14 @@ TEST(ParValues, OptionalRecordsAndTheirDefaults) {
       // A keyword record where the optional records were expected is still
       // a keyword record.
       {"keyword in place of IHC", {}, 21, {"#ROTATE# 30 1000 2000 1"}, 0, 800, 40, true},
+      {"keyword in place of RON, ROFF",
+       {{21, "1"}},
+       22,
+       {"#rotate# 30 1000 2000 1"},
+       1,
+       800,
+       40,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -396,6 +426,66 @@ TEST(ParNames, StemAndDerivedNames) {
   }
 }
 
+// A fatal PAR error is a value: the reader writes nothing of it to the
+// console and raises it with its message lines, its pause and its stop
+// text, for the run function to report.
+TEST(ParValues, FatalErrorsAreRaisedWithTheirLines) {
+  struct Case {
+    const char* name;
+    size_t index;
+    const char* text;
+    std::vector<std::string> lines;
+    bool pause;
+    std::string stop_text;
+  } cases[] = {
+      {"unreadable record",
+       5,
+       "100 x",
+       {"", " >>>>> ERROR : Parameter file read error on record 5 (LMIN, LMAX).",
+        " >>>>>         A value is missing or is not a number:", " >>>>>         \"100 x\"",
+        " >>>>>         Check the PAR file records."},
+       true,
+       textio::kProgramAborted},
+      {"IDAT unreadable",
+       7,
+       "x",
+       {"", " >>>>> ERROR: Parameter file read error;", "       Parameter IDAT on record number 7.",
+        "       Edit your parameter file,", "       then run TarvAir again.", ""},
+       true,
+       ""},
+      {"NUM_SPLIT missing",
+       20,
+       "2 0 15",
+       {"", " >>>>> ERROR: Parameter file does not contain a",
+        " >>>>> valid value for the trade off between sharpness",
+        " >>>>> and data fit in the C-Sharpening mapping.",
+        " >>>>> A NUM_SPLIT value was not found on PAR file.",
+        " >>>>> This may be due to use of an old parameter file.", ""},
+       false,
+       textio::kProgramAborted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    d.write("DATA.XYZ", "");
+    const auto par =
+        d.write("RUN.PAR", par_text({{c.index, c.text}, {2, (d / "DATA.XYZ").string()}})).string();
+    ParInput in;
+    ASSERT_EQ(in.open(par), 0);
+    ParOutputs out;
+    testsupport::CaptureStdout cap;
+    try {
+      read_par_file(par, in, out);
+      ADD_FAILURE() << "no stop";
+    } catch (const textio::FatalStop& stop) {
+      EXPECT_EQ(stop.lines(), c.lines);
+      EXPECT_EQ(stop.pause_first(), c.pause);
+      EXPECT_EQ(stop.stop_text(), c.stop_text);
+    }
+    EXPECT_EQ(cap.finish().find("ERROR"), std::string::npos);
+  }
+}
+
 TEST(ParInputRecords, LineEndsLengthAndStepBack) {
   TempDir d;
   const std::string longline = std::string(199, 'a') + "bcd";
@@ -422,6 +512,11 @@ TEST(ParInputRecords, LineEndsLengthAndStepBack) {
   EXPECT_FALSE(in.next(r));
   EXPECT_NE(in.open((d / "nothing.PAR").string()), 0);
   EXPECT_NE(in.open(d.path().string()), 0);  // a folder is not a PAR file
+  // Nor is a pipe: it is refused without waiting for a writer.
+  const auto pipe = d / "PIPE.PAR";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(in.open(pipe.string()), kNotRegularFile);
+  EXPECT_FALSE(in.is_open());
 }
 
 // ------------------------------------------------------------ end to end
@@ -594,7 +689,7 @@ TEST(ParMessages, DataFileAndColumns) {
        false,
        {"Using PARAMETER FILE from command line: RUN.PAR"},
        {},
-       {"WARNING"}},
+       {"is beyond the limit"}},
       {"optional columns beyond NVAR",
        {{4, "1 2 3 4 5 7 9 9 9 9"}},
        -1,
@@ -971,6 +1066,239 @@ TEST(ParMessages, KeywordRecords) {
            {"", "Tx waveform file =dir/wave.txt"}});
 }
 
+// The limits and checks that keep a PAR value from hanging the run, using
+// gigabytes or carrying an infinite or undefined value into the engine.
+TEST(ParChecks, PulseIntervalsAndIterationsAreBounded) {
+  const MessageCase cases[] = {
+      // IINT + 1 would overflow, and 1e8 intervals would take 1.6 GB of
+      // pulse tables.
+      {"IINT at the largest integer",
+       {{17, "2147483647"}},
+       -1,
+       {},
+       true,
+       {"", ">>>>> ERROR : Parameter file record 17 (IINT).",
+        ">>>>>         IINT = 2147483647 but at most 100000 intervals can be sampled.", "<pause>",
+        kAborted}},
+      {"IINT of 1e8",
+       {{17, "100000000"}},
+       -1,
+       {},
+       true,
+       {"", ">>>>> ERROR : Parameter file record 17 (IINT).",
+        ">>>>>         IINT = 100000000 but at most 100000 intervals can be sampled.", "<pause>",
+        kAborted}},
+      {"IINT at the limit", {{17, "100000"}}, -1, {}, false, {}, {" CHANNELS  1  -  3  INCLUDED"}},
+      // A half-sine pulse is sampled finer than its narrowest window (20
+      // micro.s here): 1e10 micro.s would need 500000001 intervals.
+      {"half-sine pulse needing too many intervals",
+       {{10, "1e10 0"}},
+       -1,
+       {},
+       true,
+       {"", ">>>>> ERROR : Parameter file record 17 (IINT).",
+        ">>>>>         The half-sine pulse of 10000000000 micro.s needs 500000001",
+        ">>>>>         intervals to be sampled finer than the narrowest",
+        ">>>>>         window, but at most 100000 can be sampled.", "<pause>", kAborted}},
+      // With TOL = 0 the fit runs to ITMAX at every channel of every station.
+      {"ITMAX at the largest integer",
+       {{16, "2147483647 0.02 0 0"}},
+       -1,
+       {},
+       false,
+       {"", ">>>>> WARNING: Parameter file record 16 (ITMAX, PERT, TOL, IPRINT).",
+        ">>>>>          ITMAX = 2147483647 is beyond the limit of 1000 iterations.",
+        ">>>>>          Program will use ITMAX = 1000.", "", "<pause>"},
+       {" ITMAX = 1000    PERT = 0.02   TOL = 0   IPRINT = 0"}},
+      {"ITMAX at the smallest integer keeps its sign",
+       {{16, "-2147483648 0.02 0 0"}},
+       -1,
+       {},
+       false,
+       {"", ">>>>> WARNING: Parameter file record 16 (ITMAX, PERT, TOL, IPRINT).",
+        ">>>>>          ITMAX = -2147483648 is beyond the limit of 1000 iterations.",
+        ">>>>>          Program will use ITMAX = -1000.", "", "<pause>"},
+       {" ITMAX = -1000    PERT = 0.02   TOL = 0   IPRINT = 0"}},
+      {"ITMAX at the limit",
+       {{16, "1000 0.02 0 0"}},
+       -1,
+       {},
+       false,
+       {},
+       {" ITMAX = 1000    PERT = 0.02   TOL = 0   IPRINT = 0"},
+       {"is beyond the limit"}},
+  };
+  for (const auto& c : cases) check(c);
+  // The value used is the capped one: a negative ITMAX still selects the
+  // altitude fit, and with it the height correction.
+  TempDir d;
+  const RunConfig cfg = read_here(d, {{16, "-2147483648 0.02 0 0"}});
+  EXPECT_EQ(cfg.ITMAX, -1000);
+  EXPECT_EQ(cfg.IHC, 1);
+}
+
+TEST(ParChecks, ExtremeColumnNumbersDoNotWrapRound) {
+  const MessageCase cases[] = {
+      // 2147483647 + 3 - 1 wraps to a negative number in 32 bits, which
+      // passed as "inside the record".
+      {"second component block at the largest integer",
+       {{4, "1 2 3 4 5 7 0 0 0 0 0 0 2147483647 2147483647"}},
+       -1,
+       {},
+       true,
+       {"", ">>>>> ERROR : Parameter file record 4 (column numbers).",
+        ">>>>>         Column value 13 = 2147483647 starts a block of 3 channels",
+        ">>>>>         that does not fit in the 8 data columns.", "<pause>", kAborted}},
+      {"third component block at the largest integer",
+       {{4, "1 2 3 4 5 7 0 0 0 0 0 0 1 3 2147483647 0"}},
+       -1,
+       {},
+       true,
+       {"", ">>>>> ERROR : Parameter file record 4 (column numbers).",
+        ">>>>>         Column value 15 = 2147483647 starts a block of 3 channels",
+        ">>>>>         that does not fit in the 8 data columns.", "<pause>", kAborted}},
+      // CHn - CH1 + 1 from the extreme integers: 4294967296 channels, not 0.
+      {"channel count from the extreme integers",
+       {{4, "1 2 3 4 -2147483648 2147483647 0 0 0 0"}},
+       -1,
+       {},
+       true,
+       {"", ">>>>> ERROR : Maximum number of channels exceeded.",
+        ">>>>>         You have specified : 4294967296 (CHn - CH1 + 1)",
+        ">>>>>         Program limit is   : 150", ">>>>>", "<pause>", kAborted}},
+      {"reversed extreme channel columns",
+       {{4, "1 2 3 4 2147483647 -2147483648 0 0 0 0"}},
+       -1,
+       {},
+       true,
+       {"", ">>>>> ERROR : Parameter file record 4 (column numbers).",
+        ">>>>>         The column for CH1 is 2147483647,",
+        ">>>>>         It must lie between 1 and 8", ">>>>>         (the number of data columns).",
+        "<pause>", kAborted}},
+  };
+  for (const auto& c : cases) check(c);
+  // A block that ends on the last column is accepted.
+  TempDir d;
+  const RunConfig cfg = read_here(d, {{4, "1 2 3 4 5 7 0 0 0 0 0 0 6 8 0 0"}});
+  EXPECT_EQ(cfg.cols[12], 6);
+  EXPECT_EQ(cfg.NCH, 3);
+}
+
+TEST(ParChecks, NonFiniteRealsAreRefusedNamingTheRecord) {
+  struct Case {
+    size_t index;       // the record replaced, or appended when 0
+    const char* text;   // its text, quoted in the message
+    const char* where;  // the record as the message names it
+  } cases[] = {
+      {6, "nan 1000000 0 10000000", "record 6 (XMIN, XMAX, YMIN, YMAX)"},
+      {7, "-1 inf", "record 7 (IDAT, ConversionFactor)"},
+      {9, "25 nan 1", "record 9 (TXFREQ, TXMOMi, RXAREA)"},
+      {10, "-Infinity -1", "record 10 (PULSE, ISTEP)"},
+      {12, "NaN 0 30", "record 12 (X0, DEL0, ALT0)"},
+      {12, "0 0 inf 1", "record 12 (X0, DEL0, ALT0)"},
+      {14, "200 40 nan 0.01", "record 14 (channel 2 time, width)"},
+      {16, "20 nan 0.001 0", "record 16 (ITMAX, PERT, TOL, IPRINT)"},
+      {18, "nan 5", "record 18 (SIG1, SIG1MAX)"},
+      {19, "5 inf", "record 19 (PCERR0, SDMIN0, IEDIT)"},
+      {22, "800 nan", "record 22 (RON, ROFF)"},
+      {0, "#ROTATE# nan 1000 2000 1", "#ROTATE# record"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Edit> edits;
+    std::vector<std::string> append;
+    if (c.index == 0)
+      append.emplace_back(c.text);
+    else
+      edits.push_back({c.index, c.text});
+    check({c.where,
+           edits,
+           -1,
+           append,
+           true,
+           {"", std::string(">>>>> ERROR : Parameter file ") + c.where + ".",
+            ">>>>>         A value is not a finite number (inf or nan):",
+            std::string(">>>>>         \"") + c.text + "\"",
+            ">>>>>         Check the PAR file records.", "<pause>", kAborted}});
+  }
+}
+
+TEST(ParChecks, NormalisedHorizontalDataNeedBothOffsets) {
+  const std::vector<std::string> refused = {
+      "",
+      ">>>>> ERROR : Parameter file record 12 (X0, DEL0, ALT0).",
+      ">>>>>         With IDAT > 0 and MODE 1 or 2 the data are normalised",
+      ">>>>>         by the horizontal primary field coupling, which is",
+      ">>>>>         zero when X0 or DEL0 is 0.",
+      "<pause>",
+      kAborted};
+  struct Case {
+    const char* name;
+    const char *idat, *mode, *geometry;
+    bool fatal;
+  } cases[] = {
+      {"IDAT 1, MODE 1, DEL0 0", "1", "1", "10 0 30", true},
+      {"IDAT 2, MODE 2, DEL0 0", "2", "2", "10 0 30", true},
+      {"IDAT 1, MODE 2, X0 0", "1", "2", "0 5 30", true},
+      {"both offsets given", "1", "2", "10 5 30", false},
+      {"data not normalised", "-1", "1", "10 0 30", false},
+      {"vertical component", "1", "4", "10 0 30", false},
+  };
+  for (const auto& c : cases)
+    check({c.name,
+           {{7, c.idat}, {11, c.mode}, {12, c.geometry}},
+           -1,
+           {},
+           c.fatal,
+           c.fatal ? refused : std::vector<std::string>{},
+           {},
+           c.fatal ? std::vector<std::string>{} : std::vector<std::string>{"X0 or DEL0"}});
+}
+
+// One number reader: the same text gives the same value, or the same
+// refusal, in a PAR record and in a survey data record.
+TEST(ParChecks, PathsShareOneNumberReader) {
+  const std::string zeros(300, '0');
+  const struct {
+    std::string text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {zeros + "1.25", true, 1.25},
+      {"+" + zeros + "1.25", true, 1.25},
+      {"-0." + zeros + "125e301", true, -1.25},
+      {"1." + std::string(200, '5'), true, 1.5555555555555556},
+      {"+1.5", true, 1.5},
+      {"1.5D3", true, 1500},
+      {"1.5d-3", true, 0.0015},
+      {"-2.5q2", true, -250},
+      {"1.5+3", true, 1500},
+      {"+.5", true, 0.5},
+      {"5.", true, 5},
+      {"1e-400", true, 0},
+      {"1e400", false, 0},
+      {"1.5e", false, 0},
+      {"+", false, 0},
+      {"1.5x", false, 0},
+      {"0x10", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    double par = -7, survey = -7;
+    EXPECT_EQ(textio::read_list(c.text, par) == 0, c.ok);
+    EXPECT_EQ(read_values(c.text, 1, &survey) == kValuesOk, c.ok);
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(par, c.value);
+      EXPECT_EQ(par, survey);
+    }
+  }
+  // A PAR record keeps 200 characters: a window value written with 170
+  // leading zeros is read, not refused.
+  TempDir d;
+  const RunConfig cfg = read_here(d, {{6, std::string(170, '0') + "5 1000000 0 10000000"}});
+  EXPECT_EQ(cfg.XMIN, 5);
+  EXPECT_EQ(cfg.XMAX, 1000000);
+}
+
 TEST(ParFiles, PrintLevelFilesAndProtectedNames) {
   struct Case {
     const char* iprint;
@@ -1018,6 +1346,50 @@ TEST(ParFiles, PrintLevelFilesAndProtectedNames) {
               std::string::npos);
     EXPECT_EQ(testsupport::read_file(d / c.par), text);
     EXPECT_EQ(testsupport::read_file(d / c.data), data);
+  }
+}
+
+// Where a run started from another folder puts its files: everything named
+// after the PAR file goes beside it (the listing, the CDI files, the line
+// files, the combined outputs, the height-corrected data, the IPRINT = 2
+// file); the fixed-name diagnostic files of IPRINT = 1 and 3 go into the
+// working folder. Names inside the PAR file (the data file) are taken from
+// the working folder.
+TEST(ParFiles, OutputsOfARunStartedFromAnotherFolder) {
+  struct Case {
+    const char* iprint;
+    std::vector<std::string> beside_par, in_working_folder;
+  } cases[] = {
+      {"1",
+       {"RUN.OUT", "RUN.CDI", "RUN_100.xyz", "RUN_line_channel.DAT", "RUN_array.DAT",
+        "RUN_height_corrected.dat"},
+       {"CONDY.OUT", "CHI2.OUT", "CALCVALS.DAT"}},
+      {"2", {"RUN.OUT", "RUN.CDI", "RUN.JVO"}, {}},
+      {"3", {"RUN.OUT", "RUN.CDI"}, {"VIRGA.par"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.iprint);
+    TempDir d;
+    testsupport::fs::create_directory(d / "work");
+    d.write(
+        "RUN.PAR",
+        par_text({{2, "../DATA.XYZ"}, {16, std::string("20 0.02 0.001 ") + c.iprint}, {21, "1"}}));
+    d.write("DATA.XYZ", "100 10 20 30 0.5 0.2 0.05 0\n100 20 20 30 0.5 0.2 0.05 0\n");
+    testsupport::RunOptions o;
+    o.cwd = d / "work";
+    o.timeout_seconds = 60;
+    const auto r = testsupport::run_tarvair({"../RUN.PAR"}, o);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::set<std::string> in_par_folder, in_work;
+    for (const auto& e : testsupport::fs::directory_iterator(d.path()))
+      if (e.is_regular_file()) in_par_folder.insert(e.path().filename().string());
+    for (const auto& e : testsupport::fs::directory_iterator(d / "work"))
+      in_work.insert(e.path().filename().string());
+    std::set<std::string> want_par(c.beside_par.begin(), c.beside_par.end());
+    want_par.insert({"RUN.PAR", "DATA.XYZ"});
+    for (const auto& f : want_par) EXPECT_TRUE(in_par_folder.count(f)) << f;
+    EXPECT_EQ(in_work,
+              std::set<std::string>(c.in_working_folder.begin(), c.in_working_folder.end()));
   }
 }
 

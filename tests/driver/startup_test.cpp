@@ -3,12 +3,14 @@
 #include "driver/startup.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <set>
 #include <sstream>
 
 #include "support/support.hpp"
+#include "textio/fatal.hpp"
 
 namespace tarv {
 namespace {
@@ -87,6 +89,23 @@ TEST(EngineLibrary, AnotherInterfaceVersionIsRefusedBeforeAnyFileIsRead) {
   EXPECT_TRUE(has_block(lines, {"", kPause}));
   EXPECT_FALSE(f.exists("RUN.OUT"));
   EXPECT_EQ(r.out.find("Using PARAMETER FILE"), std::string::npos);
+}
+
+// The refusal is a value: raised with its lines and its pause, nothing
+// written before the run function reports it; the matching version passes.
+TEST(EngineLibrary, VersionRefusalIsRaisedWithItsLines) {
+  EXPECT_NO_THROW(check_engine_version(kDriverVersion));
+  try {
+    check_engine_version(499);
+    ADD_FAILURE() << "no stop";
+  } catch (const textio::FatalStop& stop) {
+    EXPECT_EQ(stop.lines(),
+              con_lines({"", ">>>>>ERROR :", "      DLL and calling program are not compatible.",
+                         "      Call version reference = 500", "      DLL  version reference = 499",
+                         ""}));
+    EXPECT_TRUE(stop.pause_first());
+    EXPECT_EQ(stop.stop_text(), "");
+  }
 }
 
 // A run whose standard input is an open pipe with no data (a scheduler or a
@@ -192,8 +211,9 @@ TEST(CommandLine, UnreadableCpuCountStopsBeforeThePar) {
     EXPECT_TRUE(lines[status].starts_with("       Error status =")) << lines[status];
     const std::vector<std::string> rest(lines.begin() + static_cast<long>(status) + 1, lines.end());
     ASSERT_GE(rest.size(), explain.size());
-    EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + static_cast<long>(explain.size())),
-              explain);
+    EXPECT_EQ(
+        std::vector<std::string>(rest.begin(), rest.begin() + static_cast<long>(explain.size())),
+        explain);
     EXPECT_EQ(find_line(lines, kPause), -1);  // the stop does not wait
     EXPECT_FALSE(f.exists("RUN.OUT"));
   }
@@ -280,6 +300,33 @@ TEST(ParPrompt, AnswersAndRetries) {
     // The name was typed: the run waits once more before it ends.
     EXPECT_EQ(lines.back(), kPause);
   }
+}
+
+// A PAR file name that is a pipe: opening it for reading would wait for a
+// writer for ever. It is refused at once, on the command line and at the
+// prompt, and the run goes on with the next name.
+TEST(ParPrompt, PipeIsRefusedWithoutWaiting) {
+  RunFolder f;
+  ASSERT_EQ(::mkfifo((f.dir / "PIPE.PAR").c_str(), 0600), 0);
+  const RunResult cl = f.run({"PIPE.PAR"}, "RUN.PAR\n");
+  EXPECT_EQ(cl.exit_code, 0) << cl.out;
+  EXPECT_TRUE(has_block(
+      cl.lines(), con_lines({">>>>> ERROR opening parameter file given on command line (PIPE.PAR)",
+                             "      It is not a regular file (a pipe, socket or device).",
+                             "      TRY AGAIN interactively, or <ctrl-C> to end.", "",
+                             "Input PARAM file [DATA.PAR] :"})))
+      << cl.out;
+  EXPECT_TRUE(f.exists("RUN.OUT"));
+
+  const RunResult prompt = f.run({}, "PIPE.PAR\nRUN.PAR\n");
+  EXPECT_EQ(prompt.exit_code, 0) << prompt.out;
+  EXPECT_TRUE(has_block(
+      prompt.lines(),
+      con_lines({"Input PARAM file [DATA.PAR] :",
+                 ">>>>>> File is not a regular file (a pipe, socket or device) - please try again.",
+                 "Input PARAM file [DATA.PAR] :"})))
+      << prompt.out;
+  EXPECT_FALSE(f.exists("PIPE.OUT"));
 }
 
 TEST(ParPrompt, EndOfInputStopsInsteadOfLooping) {

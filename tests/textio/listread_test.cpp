@@ -62,3 +62,32 @@ TEST(ListInput, StringsAndMixedKinds) {
   EXPECT_EQ(read_list("0.1", f), 0);
   EXPECT_EQ(f, 0.1f);  // read straight into single precision
 }
+
+TEST(ListInput, NumbersOfAnyLength) {
+  // Leading zeros and digits beyond any buffer: still one number, in
+  // every form the reader accepts.
+  const std::string zeros(400, '0');
+  const struct {
+    std::string tok;
+    double value;
+  } cases[] = {
+      {zeros + "2.5", 2.5},
+      {"+" + zeros + "2.5", 2.5},
+      {"-" + zeros + "2.5D2", -250},
+      {zeros + "2.5+2", 250},
+      {"0." + zeros + "25E402", 25},
+      {"2." + std::string(300, '0') + "1", 2},
+  };
+  for (const auto& c : cases) {
+    double d = 0;
+    float f = 0;
+    EXPECT_TRUE(parse_real(c.tok, d)) << c.tok.substr(0, 20);
+    EXPECT_DOUBLE_EQ(d, c.value);
+    EXPECT_TRUE(parse_real(c.tok, f)) << c.tok.substr(0, 20);
+    EXPECT_FLOAT_EQ(f, static_cast<float>(c.value));
+  }
+  double d = 7;
+  EXPECT_FALSE(parse_real(zeros + "2.5x", d));
+  EXPECT_FALSE(parse_real(zeros + "1e400", d));
+  EXPECT_EQ(d, 7);
+}
