@@ -381,7 +381,9 @@ std::vector<double> run_conductivities(const ParCase& c, double sigma, double tm
   EXPECT_EQ(r.exit_code, 0) << c.unit << "\n" << r.out << r.err;
   const auto cond = cdi_conductivities(dir / "UNITS.CDI");
   // Data that fit give a row for every channel.
-  if (scale == 1.0) EXPECT_EQ(cond.size(), ws.size()) << c.unit;
+  if (scale == 1.0) {
+    EXPECT_EQ(cond.size(), ws.size()) << c.unit;
+  }
   return cond;
 }
 
