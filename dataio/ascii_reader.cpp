@@ -132,13 +132,6 @@ namespace {
 inline bool is_sep_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A token that std::from_chars reads exactly as a Fortran real constant:
-// an optional '-', then a digit or a point.
-inline bool plain_number_start(std::string_view t) {
-  size_t i = (t[0] == '-') ? 1 : 0;
-  return i < t.size() && (is_digit(t[i]) || t[i] == '.');
-}
-
 }  // namespace
 
 namespace {
@@ -163,13 +156,12 @@ int read_values_counted(std::string_view s, int32_t nvar, double* v, int32_t& k)
     while (i < n && is_sep_blank(s[i])) ++i;
     if (i < n && s[i] == ',') ++i;
 
+    // Values are read by the one number reader of the PAR file too, so a
+    // text is the same number in both files.
     double x = 0;
-    if (plain_number_start(tok)) {
-      const auto r = std::from_chars(tok.data(), tok.data() + tok.size(), x);
-      if (r.ec == std::errc() && r.ptr == tok.data() + tok.size()) {
-        v[k++] = x;
-        continue;
-      }
+    if (textio::parse_real(tok, x)) {
+      v[k++] = x;
+      continue;
     }
     const size_t star = tok.find('*');
     if (star != std::string_view::npos && star > 0 &&
@@ -187,8 +179,7 @@ int read_values_counted(std::string_view s, int32_t nvar, double* v, int32_t& k)
       for (int32_t j = 0; j < cnt; ++j) v[k++] = x;
       continue;
     }
-    if (!textio::parse_real(tok, x)) return kValuesBad;
-    v[k++] = x;
+    return kValuesBad;
   }
   return kValuesOk;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dataio/waveform.hpp"
+#include "engine/constants.hpp"
 #include "textio/fatal.hpp"
 #include "textio/format.hpp"
 #include "textio/listread.hpp"
@@ -698,7 +699,7 @@ void ParReader::channels() {
     cfg.min_width = std::min(cfg.min_width, cfg.CHW[k]);
   }
   cfg.PULSE *= 1e-6;
-  cfg.WN = cfg.ISTEP == 0 ? 3.1415926536 / cfg.PULSE : 1.0;
+  cfg.WN = cfg.ISTEP == 0 ? kPi / cfg.PULSE : 1.0;
 }
 
 // Iterations and print level; the print level opens its diagnostic files.

@@ -74,8 +74,6 @@ void Console::pause() {
   if (!::isatty(STDIN_FILENO) || !read_line(dummy)) std::fputc('\n', stdout);
 }
 
-void Console::stop(std::string_view text) { throw FatalStop({}, false, std::string(text)); }
-
 void Console::report(const FatalStop& stop) {
   for (const auto& l : stop.lines()) line(l);
   if (stop.pause_first()) pause();

@@ -41,11 +41,6 @@ class Console {
   // terminal never waits.
   void pause();
 
-  // Stops the run: raises FatalStop with `text` as its stop text, for the
-  // message lines already written to the console. The run function catches
-  // it and ends the run with a non-zero status.
-  [[noreturn]] void stop(std::string_view text = "");
-
   // Writes a fatal stop as the run ends on it: its message lines, the pause
   // when it asks for one, the progress line still held back, and the stop
   // text (unless blank).
