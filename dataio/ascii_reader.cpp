@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "dataio/regular_file.hpp"
 #include "textio/listread.hpp"
 
 namespace tarv {
@@ -35,8 +36,10 @@ AsciiReader::~AsciiReader() { close(); }
 
 bool AsciiReader::open(const std::string& path, bool regular_only) {
   close();
-  if (regular_only && survey_file_kind(path) != SurveyFileKind::Regular) return false;
-  f_ = std::fopen(path.c_str(), "rb");
+  // The kind of file is checked on the open descriptor, opened without
+  // waiting: nothing can replace it by a pipe between the check and the read.
+  int status = 0;
+  f_ = regular_only ? open_regular_file(path, status) : std::fopen(path.c_str(), "rb");
   if (!f_) return false;
   std::setvbuf(f_, nullptr, _IONBF, 0);  // we read in our own large blocks
   return true;

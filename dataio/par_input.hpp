@@ -4,21 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "dataio/regular_file.hpp"
+
 namespace tarv {
-
-// Status of open_regular_file() for a name that exists but is neither a
-// regular file nor a folder (a pipe, a socket, a device).
-constexpr int kNotRegularFile = -1;
-
-// Opens an existing regular file for reading in binary mode without ever
-// waiting: a pipe or a device is refused before anything is read from it.
-// Returns the file, or nullptr with `status` set to the system error number,
-// EISDIR for a folder, or kNotRegularFile.
-std::FILE* open_regular_file(const std::string& name, int& status);
-
-// The reason an open_regular_file() status gives, as a sentence without its
-// full stop.
-std::string open_status_text(int status);
 
 // A text file opened for sequential reading as an existing file (the PAR
 // file on unit 1). Records are single lines: the line end and a trailing
