@@ -117,6 +117,7 @@ struct ChildRun {
   int status = -1;
   double seconds = 0;
   long maxrss_kb = 0;
+  double cpu_seconds = 0;  // user and system time of the child
 };
 
 // Runs tarvair on the PAR file without a shell; console output discarded.
@@ -127,13 +128,20 @@ ChildRun run_tarvair(const fs::path& par) {
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::string exe = TARV_TARVAIR_EXE, arg = par.string();
+  // TARV_BENCH_TARVAIR names another tarvair to measure (an earlier build,
+  // say), so that two versions are compared in one run on the same survey.
+  const char* other = std::getenv("TARV_BENCH_TARVAIR");
+  std::string exe = other && *other ? other : TARV_TARVAIR_EXE, arg = par.string();
   char* argv[] = {exe.data(), arg.data(), nullptr};
   const auto t0 = std::chrono::steady_clock::now();
   pid_t pid = 0;
   if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ) == 0) {
     rusage ru{};
-    if (wait4(pid, &r.status, 0, &ru) == pid) r.maxrss_kb = ru.ru_maxrss;
+    if (wait4(pid, &r.status, 0, &ru) == pid) {
+      r.maxrss_kb = ru.ru_maxrss;
+      r.cpu_seconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                      1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
+    }
   }
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   posix_spawn_file_actions_destroy(&fa);
@@ -160,6 +168,9 @@ void BM_Tarvair(benchmark::State& state) {
   }
   const auto cdi_bytes = fs::exists(dir / "SURVEY.CDI") ? fs::file_size(dir / "SURVEY.CDI") : 0;
   state.counters["stations/s"] = last.seconds > 0 ? static_cast<double>(n) / last.seconds : 0.0;
+  // The figure to compare: the child's own CPU time does not depend on what
+  // else the machine is doing, where the wall time does.
+  state.counters["stations/CPU-s"] = last.cpu_seconds > 0 ? static_cast<double>(n) / last.cpu_seconds : 0.0;
   state.counters["peak_RSS_MB"] = static_cast<double>(last.maxrss_kb) / 1024.0;
   state.counters["CDI_MB"] = static_cast<double>(cdi_bytes) / 1e6;
   // TARV_E2E_BENCH_KEEP=1 keeps the survey and outputs for profiling runs.
