@@ -6,6 +6,7 @@
 // The sink is called once per complete line, never inside the kernels.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,7 @@ class DefaultEngineSink final : public EngineSink {
   void trace(std::string_view line) override;
 
  private:
+  std::mutex lock_;
   textio::OutFile trace_;
   bool trace_failed_ = false;
 };
