@@ -329,3 +329,42 @@ TEST(HeightCorrectedOutputs, TextAndBdbHoldTheResponseAtAlt0) {
 
 }  // namespace
 }  // namespace tarv::e2e
+
+namespace tarv::e2e {
+namespace {
+
+// IPRINT = -99 with a BDB survey: the CSV dump holds the field names and
+// every record once (the first station and the look-ahead records are read
+// twice), and the engine leaves its two dump pairs in the working folder.
+// IPRINT = -98 gives the same engine files and, without a terminal, never
+// waits at its pauses.
+TEST(BdbSurvey, DumpFilesOfIprint99And98) {
+  Par par;
+  par.OutputFmt = 1;
+  par.SIG1 = 0.2;
+  const auto recs = rounded(two_lines(par));
+  par.IPRINT = -99;
+  const BdbRun run(par, bdb_text(recs));
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  EXPECT_GE(testsupport::find_line(
+                run.console, " BDB file ascii   data   saved in file TarvAIR_BDB_ascii_data.csv   (IPRINT=-99)"),
+            0);
+  const auto csv = run.lines("TarvAIR_BDB_ascii_data.csv");
+  ASSERT_EQ(csv.size(), 9u);
+  EXPECT_EQ(csv[0].substr(0, 26), "FLIGHT      ,EAST        ,");
+  EXPECT_EQ(csv[1].substr(0, 4), "100,");
+  EXPECT_EQ(csv[8].substr(0, 4), "110,");
+  for (const char* f : {"TarvAIR_DLL_param_dump_1_in.txt", "TarvAIR_DLL_param_dump_1_out.txt",
+                        "TarvAIR_DLL_param_dump_N_in.txt", "TarvAIR_DLL_param_dump_N_out.txt"})
+    EXPECT_TRUE(fs::exists(run.dir / f)) << f;
+
+  par.IPRINT = -98;
+  const BdbRun paused(par, bdb_text(recs));
+  ASSERT_EQ(paused.result.exit_code, 0) << paused.result.out;
+  EXPECT_EQ(paused.lines("TarvAIR_DLL_param_dump_N_in.txt").size(),
+            run.lines("TarvAIR_DLL_param_dump_N_in.txt").size());
+  EXPECT_FALSE(fs::exists(paused.dir / "TarvAIR_BDB_ascii_data.csv")) << "the CSV dump is for -99 only";
+}
+
+}  // namespace
+}  // namespace tarv::e2e
