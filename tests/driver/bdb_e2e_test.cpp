@@ -109,12 +109,25 @@ std::vector<Rec> two_lines(const Par& par) {
   return recs;
 }
 
+// The same rows from both forms, with and without decimation (NSKIP = 1
+// keeps stations 1 and 3 of each line).
 TEST(BdbSurvey, SameRowsAsTheAsciiSurveyInEveryOutput) {
   Par par;
   par.POSLAG = 3;
   par.OutputFmt = 0;  // every output
   par.SIG1 = 0.2;
   const auto recs = rounded(two_lines(par));
+  {
+    par.NSKIP = 1;
+    const SurveyRun ascii(par, recs);
+    ASSERT_EQ(ascii.result.exit_code, 0) << ascii.result.out;
+    const BdbRun bdb(par, bdb_text(recs));
+    ASSERT_EQ(bdb.result.exit_code, 0) << bdb.result.out;
+    const auto a = data_lines(ascii.lines("SURVEY.CDI")), b = data_lines(bdb.lines("SURVEY.CDI"));
+    EXPECT_EQ(a.size(), 4u * kNch);
+    EXPECT_EQ(a, b);
+    par.NSKIP = 0;
+  }
   const SurveyRun ascii(par, recs);
   ASSERT_EQ(ascii.result.exit_code, 0) << ascii.result.out;
   const BdbRun bdb(par, bdb_text(recs));
@@ -364,6 +377,51 @@ TEST(BdbSurvey, DumpFilesOfIprint99And98) {
   EXPECT_EQ(paused.lines("TarvAIR_DLL_param_dump_N_in.txt").size(),
             run.lines("TarvAIR_DLL_param_dump_N_in.txt").size());
   EXPECT_FALSE(fs::exists(paused.dir / "TarvAIR_BDB_ascii_data.csv")) << "the CSV dump is for -99 only";
+}
+
+}  // namespace
+}  // namespace tarv::e2e
+
+namespace tarv::e2e {
+namespace {
+
+// The height-corrected BDB output when the run stops: an engine stop (a
+// station below 1 m) keeps the stations before it, with a header that counts
+// them; a stop before any station (an unusable BDB header) leaves no output
+// and no temporary part.
+TEST(HeightCorrectedOutputs, BdbOutputWhenTheRunStops) {
+  Par par;
+  par.OutputFmt = 1;
+  par.SIG1 = 0.2;
+  par.IHC = -1;
+  auto recs = rounded(two_lines(par));
+  recs[5].alt = 0.5;
+  {
+    const BdbRun run(par, bdb_text(recs));
+    EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
+    EXPECT_GE(testsupport::find_line(run.console, "     Survey altitude is less than 1 metre."), 0) << run.result.out;
+    for (const auto& e : fs::directory_iterator(run.dir.path()))
+      EXPECT_EQ(e.path().filename().string().find("TMP"), std::string::npos) << e.path();
+    BdbHeader h;
+    const auto v = read_bdb(run.dir / "SURVEY_height_corrected.bdb", h);
+    EXPECT_EQ(h.NRECORDS, 5);
+    EXPECT_EQ(v.size(), 5u);
+  }
+  {
+    std::string bytes = bdb_text(recs);
+    bytes[0] = 0;  // NFIELDS 0
+    const BdbRun run(par, bytes);
+    EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
+    EXPECT_TRUE(testsupport::has_block(run.console, {" >>>>> ERROR: The BDB data file header is not usable:",
+                                                     " >>>>>        its number of fields is 0",
+                                                     " >>>>>        (it must lie between 1 and 500)."}))
+        << run.result.out;
+    EXPECT_GE(testsupport::find_line(run.console, " ***** PROGRAM ABORTED *****"), 0) << run.result.out;
+    for (const auto& e : fs::directory_iterator(run.dir.path())) {
+      const std::string n = e.path().filename().string();
+      EXPECT_TRUE(n == "SURVEY.PAR" || n == "SURVEY.BDB" || n == "SURVEY.OUT") << "left behind: " << n;
+    }
+  }
 }
 
 }  // namespace
