@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -427,6 +428,62 @@ TEST(HeightCorrectedBdb, NamesNoStationsAndAnUnfinishedRun) {
   for (const auto& e : fs::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename(), "RUN_height_corrected.bdb") << "left behind: " << e.path();
   EXPECT_EQ(testsupport::read_file(dir / "RUN_height_corrected.bdb"), bytes) << "the earlier file stays";
+}
+
+}  // namespace
+}  // namespace tarv
+
+namespace tarv {
+namespace {
+
+// Damaged files: a valid survey with bytes of its header and records
+// overwritten at random, or cut at a random length. Every one either stops
+// with a FatalStop or is read to its end with at most its records; none
+// reads past the file or past the station array (the sanitizer build checks
+// that).
+TEST_F(BdbFixture, DamagedFilesStopOrReadCleanly) {
+  const std::string good = survey(5, 6, 6).bytes();
+  std::mt19937 rng(7);
+  RunConfig cfg;
+  cfg.NVAR = -1;
+  cfg.cols = {1, 2, 3, 4, 5, 5};
+  cfg.LMIN = -1000000;
+  cfg.LMAX = 1000000;
+  int stopped = 0, read = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    std::string b = good;
+    if (trial % 3 == 0) {
+      b.resize(rng() % b.size());
+    } else {
+      const int n = 1 + static_cast<int>(rng() % 4);
+      for (int k = 0; k < n; ++k) {
+        // Mostly the fixed header, where the counts are.
+        const size_t at = (k == 0) ? rng() % 10 : rng() % b.size();
+        b[at] = static_cast<char>(rng());
+      }
+    }
+    BdbReader r;
+    ASSERT_TRUE(r.open(dir.write("damaged.bdb", b).string()));
+    CaptureStdout cap;
+    try {
+      const BdbHeader& h = r.READHEADERBDB(0, cols);
+      SurveyState st;
+      st.DATAVALUE.assign(static_cast<size_t>(h.NFIELDS), 0.0);
+      BdbStationSource src(r, st, cfg);
+      int64_t n = 0;
+      if (src.find_first()) {
+        (void)src.second_station(st.LINE, 0);
+        while (src.next_station() == RecordKind::Station) ++n;
+      }
+      EXPECT_LE(n, std::max<int64_t>(h.NRECORDS, 0));
+      EXPECT_LE(n, r.records_present());
+      ++read;
+    } catch (const textio::FatalStop&) {
+      ++stopped;
+    }
+  }
+  EXPECT_GT(stopped, 0);
+  EXPECT_GT(read, 0);
 }
 
 }  // namespace
