@@ -14,6 +14,7 @@
 #include "engine/param_dump.hpp"
 #include "engine/sink.hpp"
 #include "station_fixture.hpp"
+#include "support/capture.hpp"
 #include "support/support.hpp"
 
 namespace tarv {
@@ -187,6 +188,35 @@ TEST(ParamDump, DefaultSinkWritesInTheWorkingFolder) {
   ASSERT_FALSE(in.empty());
   EXPECT_EQ(in[0], "IPRINT was set to -99 (this file is for FIRST CALL to the DLL).");
   EXPECT_TRUE(std::filesystem::exists(dir / kDumpFirstOut));
+}
+
+// A dump file that cannot be written (a folder holds its name) is reported
+// once on the console and the run goes on; the other files are written.
+TEST(ParamDump, UnwritableFileIsReportedOnce) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directory(dir / kDumpLaterIn);
+  const auto back = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  std::vector<std::string> con;
+  {
+    DefaultEngineSink sink;
+    StationFixture f;
+    f.kr.sink = &sink;
+    f.b.IPRINT = -99;
+    testsupport::CaptureStdout cap;
+    f.first_call();
+    for (int k = 0; k < 3; ++k) {
+      f.b.IERR = 0;
+      f.call();
+    }
+    con = cap.lines();
+  }
+  std::filesystem::current_path(back);
+  int warnings = 0;
+  for (const auto& l : con) warnings += l == std::string(" >>>>> WARNING: cannot write the engine file ") + kDumpLaterIn;
+  EXPECT_EQ(warnings, 1) << ::testing::PrintToString(con);
+  EXPECT_TRUE(std::filesystem::exists(dir / kDumpLaterOut));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / kDumpLaterIn));
 }
 
 }  // namespace
