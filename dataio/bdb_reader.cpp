@@ -42,7 +42,7 @@ int32_t le32(const unsigned char* p) {
 
 [[noreturn]] void short_file(int64_t file_size, int64_t header_bytes) {
   header_error({">>>>> ERROR: The BDB data file is shorter than its header.",
-                textio::list(">>>>>        Bytes in the file             =", file_size).substr(1),
+                textio::list(">>>>>        Bytes in the file              =", file_size).substr(1),
                 textio::list(">>>>>        Bytes its header says it holds =", header_bytes).substr(1)});
 }
 
