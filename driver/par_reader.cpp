@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dataio/waveform.hpp"
+#include "driver/system_type_check.hpp"
 #include "engine/constants.hpp"
 #include "textio/fatal.hpp"
 #include "textio/format.hpp"
@@ -1041,8 +1042,8 @@ void ParReader::after_last_record() {
     cfg.TXI[1] = 1;
     cfg.TXI[2] = 1;
     cfg.TXI[3] = 0;
-    CHECKWAVEFORMTINYTAILS(cfg.NTXI, Vec1(cfg.TTXI.data()), Vec1(cfg.TXI.data()), L);
   }
+  if (cfg.NTXI > 0) CHECKWAVEFORMTINYTAILS(cfg.NTXI, Vec1(cfg.TTXI.data()), Vec1(cfg.TXI.data()), L);
   if (cfg.ParamV3Flag == 0 && (cfg.ISTEP < 0 || cfg.ISTEP > 100) && !(cfg.roff_check < cfg.T[0])) {
     cfg.IERR = 402;
     L.say(" **** Error detected: IERR =", cfg.IERR);
@@ -1051,6 +1052,7 @@ void ParReader::after_last_record() {
     c.say(" ... must be later than turn-off ramp for this system (ISTEP=", cfg.ISTEP, ") ...");
     c.say(" ... unless #V3# identifier included on first line of PAR file");
   }
+  refuse_unavailable_system_type(cfg, L);
   L.flush();
 }
 

@@ -94,6 +94,7 @@ struct Station {
   ForwardRoutine routine = ForwardRoutine::FWD;     // search response
   ForwardRoutine hc_routine = ForwardRoutine::FWD;  // height-correction response
   ForwardCall fc;           // the channel's forward evaluation
+  RampSegments segments;    // the channel's waveform segments (CENTRAL, SLING)
   double chan_err[kMaxChannels];  // error of each channel's amplitude
   double hc[kMaxChannels];        // height-corrected amplitudes
 };
@@ -158,6 +159,7 @@ int32_t set_up_station(KeptRecord& kr, EngineArgs& a, Station& st) {
   st.hc_routine = height_correction_routine(a.ISTEP);
   st.fc.in = response_input(kr, a);
   st.fc.in.ZR = st.ZR;
+  st.fc.segments = &st.segments;
   kr.N1 = 0;
   kr.N2 = 0;
   return 0;
@@ -361,8 +363,9 @@ int32_t search_channel(KeptRecord& kr, EngineArgs& a, Station& st,
 }
 
 // Height correction of channel ICH: the model's response at the reference
-// height ratio, with the constants not scaled by the moment ratio. Returns 0
-// or the IERR of the forward response.
+// height ratio, with the constants not scaled by the moment ratio (the two
+// components of SLING with MODE = 0 combined as in the search). Returns 0 or
+// the IERR of the forward response.
 int32_t height_correction(KeptRecord& kr, EngineArgs& a, Station& st, int ICH) {
   ForwardCall ref = st.fc;
   ref.in.SIG = st.SIG;
@@ -370,9 +373,10 @@ int32_t height_correction(KeptRecord& kr, EngineArgs& a, Station& st, int ICH) {
   ref.in.RSCALE = kr.CONST2i;
   ref.in.TSCALE_THIN = kr.CONST3i;
   ref.CONST1S = kr.CONST1i;
-  if (const int32_t ierr = forward_response(st.hc_routine, kr, a, ref); ierr != 0)
+  double CDB = 0, CDDB = 0;
+  if (const int32_t ierr = evaluate(st.hc_routine, kr, a, ref, CDB, CDDB); ierr != 0)
     return ierr;
-  st.hc[ICH - 1] = ref.CDB[0];
+  st.hc[ICH - 1] = CDB;
   return 0;
 }
 
