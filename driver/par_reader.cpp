@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "dataio/waveform.hpp"
-#include "driver/system_type_check.hpp"
 #include "engine/constants.hpp"
 #include "textio/fatal.hpp"
 #include "textio/format.hpp"
@@ -1052,7 +1051,6 @@ void ParReader::after_last_record() {
     c.say(" ... must be later than turn-off ramp for this system (ISTEP=", cfg.ISTEP, ") ...");
     c.say(" ... unless #V3# identifier included on first line of PAR file");
   }
-  refuse_unavailable_system_type(cfg, L);
   L.flush();
 }
 
