@@ -7,6 +7,7 @@
 // its record number: a waveform is never silently cut at a damaged record.
 #include "dataio/waveform.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -88,6 +89,22 @@ void at_least_three(int32_t NTXI) {
                             true);
 }
 
+// The report of a trimming step: its lines on the console with the pointer
+// to the listing, and in the listing with the title and the trimmed table;
+// then the stop when fewer than 3 samples are left.
+void trim_report(const std::vector<std::string>& lines, const char* title,
+                 textio::OutFile& listing, int32_t NTXI, Vec1 TTXI, Vec1 TXI) {
+  auto& con = textio::con();
+  for (const std::string& l : lines) {
+    con.line(l);
+    listing.line(l);
+  }
+  con.say(" (see .OUT file for trimmed waveform values)");
+  listing.say(title);
+  sample_table(listing, NTXI, TTXI, TXI);
+  at_least_three(NTXI);
+}
+
 }  // namespace
 
 WaveformRead read_waveform_records(const std::vector<std::string>& records,
@@ -156,7 +173,6 @@ void read_waveform_file(const std::string& name, int32_t IPRINT, textio::OutFile
 void CHECKWAVEFORMTINYTAILS(int32_t& NTXI, Vec1 TTXI, Vec1 TXI, textio::OutFile& listing) {
   if (NTXI <= 0) return;
   NTXI = std::min(NTXI, kWaveformSamples);
-  auto& con = textio::con();
   sample_table(listing, NTXI, TTXI, TXI);
 
   // Tiny tails: the trailing samples below the threshold become one
@@ -180,23 +196,14 @@ void CHECKWAVEFORMTINYTAILS(int32_t& NTXI, Vec1 TTXI, Vec1 TXI, textio::OutFile&
     TXI(1) = 0.0;
     ++leading;
   }
-  if (leading + trailing > 0) {
-    const std::string head =
-        " Tx waveform trimmed due to leading/trailing current <" + textio::fmt_F(kTinyCurrent, 5, 3);
-    const std::string lines[] = {textio::list(head),
-                                 textio::list(" points initially defined    :", initial),
-                                 textio::list(" points trimmed leading      :", leading),
-                                 textio::list(" points trimmed trailing     :", trailing),
-                                 textio::list(" points remaining after trim :", NTXI)};
-    for (const std::string& l : lines) {
-      con.line(l);
-      listing.line(l);
-    }
-    con.say(" (see .OUT file for trimmed waveform values)");
-    listing.say("Waveform after trimming tiny amplitude tails");
-    sample_table(listing, NTXI, TTXI, TXI);
-    at_least_three(NTXI);
-  }
+  if (leading + trailing > 0)
+    trim_report({textio::list(" Tx waveform trimmed due to leading/trailing current <" +
+                              textio::fmt_F(kTinyCurrent, 5, 3)),
+                 textio::list(" points initially defined    :", initial),
+                 textio::list(" points trimmed leading      :", leading),
+                 textio::list(" points trimmed trailing     :", trailing),
+                 textio::list(" points remaining after trim :", NTXI)},
+                "Waveform after trimming tiny amplitude tails", listing, NTXI, TTXI, TXI);
 
   // Short intervals: samples closer than one microsecond. At the first
   // interval the second sample goes; elsewhere the end sample with the
@@ -227,22 +234,13 @@ void CHECKWAVEFORMTINYTAILS(int32_t& NTXI, Vec1 TTXI, Vec1 TXI, textio::OutFile&
     else
       remove(TXI(k + 1) < TXI(k) ? k + 1 : k);
   }
-  if (removed > 0) {
-    const std::string head =
-        " Tx waveform trimmed due to intervals (uSec) <" + textio::fmt_F(1.0, 5, 3);
-    const std::string lines[] = {textio::list(head),
-                                 textio::list(" points initially defined    :", before),
-                                 textio::list(" points trimmed              :", removed),
-                                 textio::list(" points remaining after trim :", NTXI)};
-    for (const std::string& l : lines) {
-      con.line(l);
-      listing.line(l);
-    }
-    con.say(" (see .OUT file for trimmed waveform values)");
-    listing.say("Waveform after trimming tiny delta times");
-    sample_table(listing, NTXI, TTXI, TXI);
-    at_least_three(NTXI);
-  }
+  if (removed > 0)
+    trim_report({textio::list(" Tx waveform trimmed due to intervals (uSec) <" +
+                              textio::fmt_F(1.0, 5, 3)),
+                 textio::list(" points initially defined    :", before),
+                 textio::list(" points trimmed              :", removed),
+                 textio::list(" points remaining after trim :", NTXI)},
+                "Waveform after trimming tiny delta times", listing, NTXI, TTXI, TXI);
 }
 
 }  // namespace tarv

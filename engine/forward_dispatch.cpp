@@ -1,5 +1,6 @@
 #include "engine/forward_dispatch.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "textio/format.hpp"
@@ -52,14 +53,15 @@ void run_newtem(KeptRecord& kr, ForwardCall& c) {
 }
 
 // CENTRAL or SLING on the station's waveform, with the channel's segment
-// tables (built here when the call brings none). SLING's failure for data
-// other than dB/dt is reported on the console after a blank line and in the
-// engine's unit 2 before its IERR goes back.
+// tables kept in the record. SLING's failure for data other than dB/dt is
+// reported on the console after a blank line and in the engine's unit 2
+// before its IERR goes back.
 int32_t run_waveform_response(ForwardRoutine routine, KeptRecord& kr, const EngineArgs& a,
                               ForwardCall& c) {
   const SampledWaveform w{a.NTXI, a.TTXI.data(), a.TXI.data()};
-  RampSegments local;
-  const RampSegments& s = segments_for(c.in, w, c.segments ? *c.segments : local);
+  const size_t ch = static_cast<size_t>(std::clamp(c.in.N1, 1, kMaxChannels));
+  if (kr.waveform_segments.size() < ch) kr.waveform_segments.resize(ch);
+  RampSegments& s = segments_for(c.in, w, kr.waveform_segments[ch - 1]);
   if (routine == ForwardRoutine::CENTRAL) {
     CENTRAL(c.in, s, Vec1(c.CDB), Vec1(c.CDDB), c.NFIRST, c.NLAST);
     return 0;
@@ -99,6 +101,7 @@ ResponseInput response_input(const KeptRecord& kr, const EngineArgs& a) {
   in.DIVISOR = kr.DIVISOR;
   in.MU0 = kr.MU0;
   in.N1 = kr.N1 > 0 ? kr.N1 : 1;
+  in.ramp_by_ramp = kr.waveform_ramp_by_ramp;
   return in;
 }
 

@@ -12,7 +12,6 @@
 #include "engine/engine_args.hpp"
 #include "engine/kept_record.hpp"
 #include "response/responses.hpp"
-#include "response/waveform_responses.hpp"
 
 namespace tarv {
 
@@ -83,10 +82,6 @@ struct ForwardCall {
   double CDB[2] = {0, 0};
   double CDDB[2] = {0, 0};
   int NFIRST = 1, NLAST = 2;
-  // Segment tables of the measured-waveform responses for the channel (kept
-  // by the station so that the search builds them once per channel; null:
-  // built for the call).
-  RampSegments* segments = nullptr;
 };
 
 // Runs `routine` for the channel described by `c`. Returns 0, or the IERR

@@ -94,7 +94,6 @@ struct Station {
   ForwardRoutine routine = ForwardRoutine::FWD;     // search response
   ForwardRoutine hc_routine = ForwardRoutine::FWD;  // height-correction response
   ForwardCall fc;           // the channel's forward evaluation
-  RampSegments segments;    // the channel's waveform segments (CENTRAL, SLING)
   double chan_err[kMaxChannels];  // error of each channel's amplitude
   double hc[kMaxChannels];        // height-corrected amplitudes
 };
@@ -159,7 +158,6 @@ int32_t set_up_station(KeptRecord& kr, EngineArgs& a, Station& st) {
   st.hc_routine = height_correction_routine(a.ISTEP);
   st.fc.in = response_input(kr, a);
   st.fc.in.ZR = st.ZR;
-  st.fc.segments = &st.segments;
   kr.N1 = 0;
   kr.N2 = 0;
   return 0;

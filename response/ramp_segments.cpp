@@ -1,20 +1,41 @@
 // Segment extraction of the measured-waveform responses: every ramp of the
 // sampled current becomes one trapezoidal edge of the receiver window.
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 #include "response/waveform_responses.hpp"
 
 namespace tarv {
 
+uint64_t waveform_key(const SampledWaveform& w) {
+  // FNV-1a over the count and the bytes of the samples.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const void* p, size_t n) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  const int N = std::max(0, std::min(w.NTXI, kMaxWaveformSamples));
+  mix(&N, sizeof N);
+  if (N > 0) {
+    mix(w.TTXI, sizeof(double) * static_cast<size_t>(N));
+    mix(w.TXI, sizeof(double) * static_cast<size_t>(N));
+  }
+  return h;
+}
+
 void ramp_segments(const ResponseInput& in, const SampledWaveform& w, RampSegments& s) {
   s.n[0] = s.n[1] = 0;
   s.valid = true;
+  s.points_valid = false;
   s.T0 = in.T0;
   s.CW = in.CW;
   s.ROFF = in.ROFF;
   s.NTXI = w.NTXI;
   s.TTXI = w.TTXI;
   s.TXI = w.TXI;
+  s.waveform_key = waveform_key(w);
   const int N = std::min(w.NTXI, kMaxWaveformSamples);
   if (N < 2) return;
   const double CW = in.CW;
@@ -52,11 +73,56 @@ void ramp_segments(const ResponseInput& in, const SampledWaveform& w, RampSegmen
   }
 }
 
-const RampSegments& segments_for(const ResponseInput& in, const SampledWaveform& w,
-                                 RampSegments& s) {
+RampSegments& segments_for(const ResponseInput& in, const SampledWaveform& w, RampSegments& s) {
   if (!s.valid || s.T0 != in.T0 || s.CW != in.CW || s.ROFF != in.ROFF || s.NTXI != w.NTXI ||
-      s.TTXI != w.TTXI || s.TXI != w.TXI)
+      s.TTXI != w.TTXI || s.TXI != w.TXI || s.waveform_key != waveform_key(w))
     ramp_segments(in, w, s);
+  return s;
+}
+
+const RampSegments& kernel_points(const ResponseInput& in, RampSegments& s) {
+  if (s.points_valid && s.points_NPULSE == in.NPULSE && s.points_PERIOD == in.PERIOD) return s;
+  std::vector<std::pair<double, double>> pts;
+  const int npairs = in.NPULSE / 2;
+  if (npairs > 0) pts.reserve(static_cast<size_t>((s.n[0] + s.n[1]) * 6 * npairs));
+  // The times exactly as the ramp-by-ramp summation forms them.
+  for (int m = 0; m < 2; ++m) {
+    for (int e = 0; e < s.n[m]; ++e) {
+      const RampSegment& g = s.list[m][e];
+      double base = g.T1 - g.SDEL / 2.0 - g.TSTEP;
+      for (int j = 1; j <= 2; ++j) {
+        const double sgn = (j == 1) ? 1.0 : -1.0;
+        base = base + g.TSTEP;
+        for (int k = 1; k <= 3; ++k) {
+          const double weight = (k == 2) ? sgn / 2.0 : sgn / 4.0;
+          double t = base + (k - 1) * g.SDEL / 2.0 - in.PERIOD;
+          double q = 1.0;
+          for (int p = 1; p <= npairs; ++p) {
+            t = t + in.PERIOD;
+            pts.emplace_back(t, g.FRACT * weight * g.TFACT * q);
+            q = -q;
+          }
+        }
+      }
+    }
+  }
+  std::sort(pts.begin(), pts.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  s.point_t.clear();
+  s.point_w.clear();
+  // Samples at the same time (the same window sample reached from two
+  // edges) are merged, so that the kernel runs once there.
+  for (const auto& [t, w] : pts) {
+    if (!s.point_t.empty() && s.point_t.back() == t) {
+      s.point_w.back() += w;
+    } else {
+      s.point_t.push_back(t);
+      s.point_w.push_back(w);
+    }
+  }
+  s.points_valid = true;
+  s.points_NPULSE = in.NPULSE;
+  s.points_PERIOD = in.PERIOD;
   return s;
 }
 

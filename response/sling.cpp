@@ -8,7 +8,7 @@
 
 namespace tarv {
 
-int32_t SLING(const ResponseInput& in, const RampSegments& s, HankelHeightCache* CACHE,
+int32_t SLING(const ResponseInput& in, RampSegments& s, HankelHeightCache* CACHE,
               Vec1 CDB, Vec1 CDDB, int& NFIRST, int& NLAST) {
   NFIRST = 1;
   NLAST = 2;
@@ -34,8 +34,23 @@ int32_t SLING(const ResponseInput& in, const RampSegments& s, HankelHeightCache*
       CBC_NEWT(LMODE, in.R * std::sqrt(a1 / t), in.ZR, in.SIG, K1, w1, w2, w3, in.DIVISOR, 0,
                IVARIANT, CACHE);
     };
+    const double scale = in.IONE[LMODE - 1] * in.RSCALE;
     double cdb = 0.0, cddb = 0.0;
-    ramp_sum(in, s, in.IONE[LMODE - 1] * in.RSCALE, kernel, cdb, cddb);
+    if (in.ramp_by_ramp) {
+      ramp_sum(in, s, scale, kernel, cdb, cddb);
+    } else {
+      // Once per distinct time of the summation.
+      const RampSegments& p = kernel_points(in, s);
+      double sum = 0.0, dsum = 0.0;
+      for (size_t i = 0; i < p.point_t.size(); ++i) {
+        double K, K1;
+        kernel(p.point_t[i], K, K1);
+        sum += p.point_w[i] * K;
+        dsum += p.point_w[i] * (K1 - K);
+      }
+      cdb = scale * sum;
+      cddb = scale * dsum * 100.0 / in.SIG;
+    }
     CDB(c) = cdb;
     CDDB(c) = cddb;
   }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "response/onebased.hpp"
 #include "response/responses.hpp"
@@ -48,6 +49,16 @@ struct RampSegments {
   int NTXI = -1;
   const double* TTXI = nullptr;
   const double* TXI = nullptr;
+  uint64_t waveform_key = 0;  // waveform_key() of the samples
+  // The kernel times of the whole summation (every edge, both ends, three
+  // samples, the pulse train) in increasing order, each with its weight
+  // FRACT x (1/4 or 1/2, signed) x TFACT x pulse sign, samples at the same
+  // time merged: the response is the weighted sum of the kernel over them.
+  // Built for the pulse count and period recorded with them.
+  std::vector<double> point_t, point_w;
+  bool points_valid = false;
+  int points_NPULSE = -1;
+  double points_PERIOD = 0;
 };
 
 // A sampled waveform: NTXI samples, times TTXI(1..NTXI) in seconds, currents
@@ -58,21 +69,34 @@ struct SampledWaveform {
   const double* TXI = nullptr;
 };
 
+// A key of the sample values of a waveform (its count, times and currents),
+// so that tables built for one waveform are not taken for another.
+uint64_t waveform_key(const SampledWaveform& w);
+
 // Segment extraction for the window [T0, T0 + CW] of `in` and the receiver
 // delay in.ROFF. At most kMaxWaveformSamples samples are used. Fills `s` and
 // its key.
 void ramp_segments(const ResponseInput& in, const SampledWaveform& w, RampSegments& s);
 
 // The tables of `s` when its key matches the window and waveform of `in`
-// and `w`; otherwise they are rebuilt first.
-const RampSegments& segments_for(const ResponseInput& in, const SampledWaveform& w,
-                                 RampSegments& s);
+// and `w` (their values, not only their place); otherwise they are rebuilt
+// first. A caller that keeps one table per channel from station to station
+// builds each channel's tables once per run.
+RampSegments& segments_for(const ResponseInput& in, const SampledWaveform& w, RampSegments& s);
+
+// The kernel points of `s` for the pulse count and period of `in` (built
+// when they are missing or were built for others).
+const RampSegments& kernel_points(const ResponseInput& in, RampSegments& s);
 
 // CENTRAL: CDB(1) and its derivative CDDB(1) with respect to SIG for the
 // window of `in`, from the segment tables `s`; divided by (R ZR)^3. Sets
-// NFIRST = 1, NLAST = 2.
-void CENTRAL(const ResponseInput& in, const RampSegments& s, Vec1 CDB, Vec1 CDDB,
-             int& NFIRST, int& NLAST);
+// NFIRST = 1, NLAST = 2. The kernel is evaluated once per distinct time of
+// the summation (the kernel points of `s`, built here when needed), a block
+// of times at a time; with in.ramp_by_ramp the sums run ramp by ramp as
+// written instead (the reference of the tests and benchmarks). The two agree
+// to rounding.
+void CENTRAL(const ResponseInput& in, RampSegments& s, Vec1 CDB, Vec1 CDDB, int& NFIRST,
+             int& NLAST);
 
 // IERR of SLING: the data type is not dB/dt (IDAT other than -1).
 constexpr int32_t kIerrSlingBField = 1;
@@ -86,7 +110,9 @@ inline constexpr const char* kSlingBFieldText =
 // and a kernel would be evaluated (the current component is then left at 0).
 // A normal decay is modelled as positive, the convention of NEWTEM.
 // CACHE (may be null) holds exp(-H*lambda) of the last height ratio.
-int32_t SLING(const ResponseInput& in, const RampSegments& s, HankelHeightCache* CACHE,
+// Like CENTRAL, the kernel runs over the kernel points of `s`, or ramp by
+// ramp with in.ramp_by_ramp.
+int32_t SLING(const ResponseInput& in, RampSegments& s, HankelHeightCache* CACHE,
               Vec1 CDB, Vec1 CDDB, int& NFIRST, int& NLAST);
 
 }  // namespace tarv

@@ -41,6 +41,9 @@ ResponseInput central_input() {
   return in;
 }
 
+// CENTRAL over the merged kernel points, checked against the ramp-by-ramp
+// sums as written: the same kernel values, summed in another order, so the
+// two agree to rounding (a few parts in 1e10 where the edges cancel).
 double central(const ResponseInput& in, const Wave& w, double* dcdb = nullptr) {
   RampSegments s;
   ramp_segments(in, w.view(), s);
@@ -49,6 +52,12 @@ double central(const ResponseInput& in, const Wave& w, double* dcdb = nullptr) {
   CENTRAL(in, s, Vec1(CDB), Vec1(CDDB), nf, nl);
   EXPECT_EQ(nf, 1);
   EXPECT_EQ(nl, 2);
+  ResponseInput ref = in;
+  ref.ramp_by_ramp = true;
+  double R[2] = {7, 7}, DR[2] = {7, 7};
+  CENTRAL(ref, s, Vec1(R), Vec1(DR), nf, nl);
+  EXPECT_NEAR(CDB[0], R[0], 1e-10 * std::fabs(R[0]));
+  EXPECT_NEAR(CDDB[0], DR[0], 1e-8 * std::fabs(DR[0]));
   if (dcdb) *dcdb = CDDB[0];
   return CDB[0];
 }
@@ -189,6 +198,7 @@ ResponseInput sling_input() {
   return in;
 }
 
+// SLING over the merged kernel points, checked against the ramp-by-ramp sums.
 int32_t sling(const ResponseInput& in, const Wave& w, double CDB[2], double CDDB[2]) {
   RampSegments s;
   ramp_segments(in, w.view(), s);
@@ -196,6 +206,14 @@ int32_t sling(const ResponseInput& in, const Wave& w, double CDB[2], double CDDB
   const int32_t ierr = SLING(in, s, nullptr, Vec1(CDB), Vec1(CDDB), nf, nl);
   EXPECT_EQ(nf, 1);
   EXPECT_EQ(nl, 2);
+  ResponseInput ref = in;
+  ref.ramp_by_ramp = true;
+  double R[2] = {7, 7}, DR[2] = {7, 7};
+  EXPECT_EQ(SLING(ref, s, nullptr, Vec1(R), Vec1(DR), nf, nl), ierr);
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_NEAR(CDB[c], R[c], 1e-10 * std::fabs(R[c]));
+    EXPECT_NEAR(CDDB[c], DR[c], 1e-8 * std::fabs(DR[c]));
+  }
   return ierr;
 }
 
