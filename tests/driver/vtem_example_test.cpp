@@ -131,3 +131,39 @@ TEST(VtemExample, RunReturnsTheSynthesisedConductivities) {
 
 }  // namespace
 }  // namespace tarv
+
+namespace tarv {
+namespace {
+
+// The measured waveform as the system description gives it (3841 samples)
+// is cut at 200, and the run says so on the console and in the listing with
+// both counts; the cut waveform does not end at zero current, which the
+// engine then refuses at the first station.
+TEST(VtemExample, LongWaveformIsCutAndSaidSo) {
+  const fs::path ex = fs::path(TARV_EXAMPLES_DIR) / "vtem_plus_synthetic";
+  const char* cfm = "VTEM-plus-7.3ms-pulse-southernthomson.cfm";
+  TempDir run;
+  std::vector<std::string> recs = testsupport::read_lines(ex / "VTEM.PAR");
+  recs.back() = std::string("#WAVEFORM# ") + cfm;
+  std::string text;
+  for (const auto& r : recs) text += r + "\n";
+  run.write("VTEM.PAR", text);
+  fs::copy_file(ex / cfm, run / cfm);
+  fs::copy_file(ex / "vtem_synthetic.dat", run / "vtem_synthetic.dat");
+  testsupport::RunOptions o;
+  o.cwd = run.path();
+  o.timeout_seconds = 60;
+  const auto r = testsupport::run_tarvair({"VTEM.PAR", "1"}, o);
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  const std::vector<std::string> counts{" >>>>>          Samples read        : 200",
+                                        " >>>>>          Samples in the file : 3841"};
+  const auto console = r.lines();
+  EXPECT_TRUE(testsupport::has_block(console, counts)) << r.out;
+  EXPECT_TRUE(testsupport::has_block(testsupport::read_lines(run / "VTEM.OUT"), counts));
+  EXPECT_TRUE(testsupport::has_block(console, {"  **** Error detected: IERR = 445",
+                                               "  Last point in Tx waveform must be zero current"}))
+      << r.out;
+}
+
+}  // namespace
+}  // namespace tarv
