@@ -2,6 +2,7 @@
 // sampled current becomes one trapezoidal edge of the receiver window.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -10,17 +11,18 @@
 namespace tarv {
 
 uint64_t waveform_key(const SampledWaveform& w) {
-  // FNV-1a over the count and the bytes of the samples.
+  // FNV-1a style over the count and the bit patterns of the samples, a
+  // 64-bit word at a time (it runs with every evaluation).
   uint64_t h = 1469598103934665603ull;
-  auto mix = [&](const void* p, size_t n) {
-    const unsigned char* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  };
+  auto mix = [&](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
   const int N = std::max(0, std::min(w.NTXI, kMaxWaveformSamples));
-  mix(&N, sizeof N);
-  if (N > 0) {
-    mix(w.TTXI, sizeof(double) * static_cast<size_t>(N));
-    mix(w.TXI, sizeof(double) * static_cast<size_t>(N));
+  mix(static_cast<uint64_t>(N));
+  for (int i = 0; i < N; ++i) {
+    uint64_t t, c;
+    std::memcpy(&t, w.TTXI + i, sizeof t);
+    std::memcpy(&c, w.TXI + i, sizeof c);
+    mix(t);
+    mix(c);
   }
   return h;
 }
