@@ -12,7 +12,7 @@ std::vector<std::string> not_available_texts(int ISTEP) {
 }
 
 void refuse_unavailable_system_type(const RunConfig& cfg, textio::OutFile& listing) {
-  if (system_type_available(cfg.ISTEP, cfg.IHC, cfg.ITMAX)) return;
+  if (system_type_available(cfg.ISTEP, cfg.IDAT, cfg.IHC, cfg.ITMAX)) return;
   listing.blank();
   listing.say(" **** Error detected: IERR =", kIerrNotAvailable);
   std::vector<std::string> lines{"", textio::list(" **** Error detected: IERR =", kIerrNotAvailable)};

@@ -51,13 +51,16 @@ constexpr ForwardRoutine height_correction_routine(int ISTEP) {
 // program refuses such a system type when it reads the PAR file.
 constexpr bool routine_available(ForwardRoutine r) { return r != ForwardRoutine::FWD; }
 
-// True when this engine can transform the stations of system type ISTEP: its
-// search response (with the characteristic curves and starting values of the
-// half-sine type, which come with FWD) and, when the height correction runs
-// (IHC = 1 outside the altitude mode, ITMAX < 0 with a negative ISTEP), its
-// height-correction response. Header-only, so that the console program asks
-// the same question before it reads any data.
-constexpr bool system_type_available(int ISTEP, int IHC, int ITMAX) {
+// True when this engine can transform the stations of system type ISTEP with
+// data type IDAT: its search response (with the characteristic curves and
+// starting values of the half-sine type, which come with FWD) and, when the
+// height correction runs (IHC = 1 outside the altitude mode, ITMAX < 0 with a
+// negative ISTEP), its height-correction response. The preset separations
+// 107 and 207 with dB/dt data (IDAT = -1) are the calibrated type -2.
+// Header-only, so that the console program asks the same question before it
+// reads any data.
+constexpr bool system_type_available(int ISTEP, int IDAT, int IHC, int ITMAX) {
+  if (IDAT == -1 && (ISTEP == 107 || ISTEP == 207)) ISTEP = -2;
   if (!routine_available(search_routine(ISTEP))) return false;
   const bool altitude_mode = ITMAX < 0 && ISTEP < 0;
   if (IHC == 1 && !altitude_mode && !routine_available(height_correction_routine(ISTEP)))

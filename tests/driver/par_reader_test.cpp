@@ -559,7 +559,7 @@ TEST(ParListing, EchoOfTheBaseFile) {
 
 // Exit status of a run of a half-sine PAR file: 1 while the engine has no
 // half-sine response (the run stops after the PAR file), else 0.
-constexpr int kHalfSineExit = system_type_available(0, 0, 30) ? 0 : 1;
+constexpr int kHalfSineExit = system_type_available(0, -1, 0, 30) ? 0 : 1;
 
 TEST(ParListing, ReceiverAndPulseLines) {
   struct Case {

@@ -55,7 +55,7 @@ TEST(SystemTypeCheck, UnavailableTypeStopsBeforePassOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.record);
-    ASSERT_FALSE(system_type_available(c.ISTEP, c.IHC, 30));
+    ASSERT_FALSE(system_type_available(c.ISTEP, -1, c.IHC, 30));
     const TypedRun run(c.IHC, c.record);
     const auto& r = run.result;
     EXPECT_EQ(r.exit_code, 1) << r.out;
@@ -76,11 +76,16 @@ TEST(SystemTypeCheck, UnavailableTypeStopsBeforePassOne) {
 // with their height correction, -7 without one, and the altitude mode, which
 // needs no height-correction response.
 TEST(SystemTypeCheck, AvailableTypes) {
-  EXPECT_TRUE(system_type_available(-1, 1, 30));
-  EXPECT_TRUE(system_type_available(-2, 1, 30));
-  for (int ISTEP : {-4, -5, -6}) EXPECT_TRUE(system_type_available(ISTEP, 1, 30)) << ISTEP;
-  EXPECT_TRUE(system_type_available(-7, 0, 30));
-  EXPECT_TRUE(system_type_available(-7, 1, -30));
+  EXPECT_TRUE(system_type_available(-1, -1, 1, 30));
+  EXPECT_TRUE(system_type_available(-2, -1, 1, 30));
+  for (int ISTEP : {-4, -5, -6}) EXPECT_TRUE(system_type_available(ISTEP, -1, 1, 30)) << ISTEP;
+  EXPECT_TRUE(system_type_available(-7, -1, 0, 30));
+  EXPECT_TRUE(system_type_available(-7, -1, 1, -30));
+  // The preset separations with dB/dt data are the calibrated type; with
+  // other data they stay a type of the half-sine family.
+  EXPECT_TRUE(system_type_available(107, -1, 1, 30));
+  EXPECT_TRUE(system_type_available(207, -1, 0, 30));
+  EXPECT_EQ(system_type_available(107, -2, 0, 30), system_type_available(0, -2, 0, 30));
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ TEST(VtemExample, DataAreTheEnginesCentralLoopResponse) {
     for (int c = 1; c <= cfg.NCH; ++c) {
       const double v = s.amp[static_cast<size_t>(c - 1)];
       EXPECT_GT(v, cfg.SDMIN0) << "station " << i + 1 << " channel " << c;
-      if (c > 1) EXPECT_LT(v, s.amp[static_cast<size_t>(c - 2)]) << "station " << i + 1;
+      if (c > 1) {
+        EXPECT_LT(v, s.amp[static_cast<size_t>(c - 2)]) << "station " << i + 1;
+      }
       const double model = sys.amplitude(c, profile_sigma(i, n), s.alt);
       EXPECT_NEAR(v, model, 1e-5 * model) << "station " << i + 1 << " channel " << c;
     }
