@@ -128,12 +128,13 @@ WaveformRead read_waveform_records(const std::vector<std::string>& records,
     k += 2;  // the marker and the record after it
     for (; k < records.size(); ++k) {
       if (textio::trim_right(records[k]) == "END OF DIGITAL WAVEFORM") break;
+      if (textio::trim(records[k]).empty()) continue;  // free format reads past blank records
       take(k, records[k]);
     }
     return r;
   }
   for (size_t k = 0; k < records.size(); ++k) {
-    if (textio::trim(records[k]).empty()) continue;  // free format reads past blank records
+    if (textio::trim(records[k]).empty()) continue;
     take(k, records[k]);
   }
   return r;

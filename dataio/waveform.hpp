@@ -26,7 +26,8 @@ struct WaveformRead {
 // record "MAXWELL CONFIGURATION", trailing blanks ignored): the samples
 // follow the record after "START OF DIGITAL WAVEFORM" and end at "END OF
 // DIGITAL WAVEFORM" or the end of the file. Plain layout (any other first
-// record): every non-blank record is a sample. A sample is a time in seconds
+// record): every non-blank record is a sample (blank records are read past
+// in both layouts, as free format does). A sample is a time in seconds
 // and a current, in free format; a sample record that is not two finite
 // numbers stops the run naming the file (`name`) and the record. The first
 // 200 samples go into TTXI and TXI; the rest are counted.

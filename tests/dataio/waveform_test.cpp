@@ -209,7 +209,7 @@ std::string samples(int from, int to) {
 TEST(WaveformFile, MaxwellLayout) {
   const std::string head =
       "MAXWELL CONFIGURATION   \nsome header\nSTART OF DIGITAL WAVEFORM\ncolumn titles\n";
-  FileRead r = read_file(head + "0 0\n1e-4 1\r\n2e-4 0.5\nEND OF DIGITAL WAVEFORM\n9 9\n", 1);
+  FileRead r = read_file(head + "0 0\n1e-4 1\r\n\n2e-4 0.5\nEND OF DIGITAL WAVEFORM\n9 9\n", 1);
   EXPECT_TRUE(r.stop.empty());
   EXPECT_EQ(r.t, (std::vector<double>{0, 1e-4, 2e-4}));
   EXPECT_EQ(r.c, (std::vector<double>{0, 1, 0.5}));
