@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "response/waveform_responses.hpp"
+#include "response/ramp_sum.hpp"
 
 namespace tarv {
 
@@ -88,26 +88,12 @@ const RampSegments& kernel_points(const ResponseInput& in, RampSegments& s) {
   const int npairs = in.NPULSE / 2;
   if (npairs > 0) pts.reserve(static_cast<size_t>((s.n[0] + s.n[1]) * 6 * npairs));
   // The times exactly as the ramp-by-ramp summation forms them.
-  for (int m = 0; m < 2; ++m) {
-    for (int e = 0; e < s.n[m]; ++e) {
-      const RampSegment& g = s.list[m][e];
-      double base = g.T1 - g.SDEL / 2.0 - g.TSTEP;
-      for (int j = 1; j <= 2; ++j) {
-        const double sgn = (j == 1) ? 1.0 : -1.0;
-        base = base + g.TSTEP;
-        for (int k = 1; k <= 3; ++k) {
-          const double weight = (k == 2) ? sgn / 2.0 : sgn / 4.0;
-          double t = base + (k - 1) * g.SDEL / 2.0 - in.PERIOD;
-          double q = 1.0;
-          for (int p = 1; p <= npairs; ++p) {
-            t = t + in.PERIOD;
-            pts.emplace_back(t, g.FRACT * weight * g.TFACT * q);
-            q = -q;
-          }
-        }
-      }
-    }
-  }
+  walk_ramp_samples(
+      in, s,
+      [&](const RampSegment& g, double weight, double t, double q) {
+        pts.emplace_back(t, g.FRACT * weight * g.TFACT * q);
+      },
+      [](double) {}, [](const RampSegment&) {});
   std::sort(pts.begin(), pts.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   s.point_t.clear();
