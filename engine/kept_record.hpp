@@ -13,6 +13,7 @@
 #include "engine/constants.hpp"
 #include "engine/engine_args.hpp"
 #include "engine/sink.hpp"
+#include "response/fwd.hpp"
 #include "response/responses.hpp"
 
 namespace tarv {
@@ -133,6 +134,7 @@ struct KeptRecord {
   CalibratedDepthTable calib37;    // ISTEP = -2
   CalibratedDepthTable calib66;    // ISTEP = -5
   HankelHeightCache hankel_cache;  // exp(-H*lambda) of the current height ratio
+  FwdWork fwd_work;                // FWD's per-sample storage, reused
   // Where the engine's lines go (console, search trace, NEWTEM's unit 2
   // trace); null for the process's default sink. Not owned.
   EngineSink* sink = nullptr;
