@@ -1,0 +1,268 @@
+// The half-sine (ISTEP 0) and step (ISTEP 1) systems through the engine: the
+// characteristic curve of the first call, ASSUBR's starting value, round
+// trips of half-space amplitudes, and the stop for a pulse length the depth
+// rules do not cover.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/assubr.hpp"
+#include "engine/chrstc.hpp"
+#include "engine/depth_rules.hpp"
+#include "engine/engine.hpp"
+#include "engine/splines.hpp"
+#include "engine/station.hpp"
+#include "station_fixture.hpp"
+
+namespace tarv {
+namespace {
+
+using testing::StationFixture;
+
+constexpr int kHsChannels = 20;
+
+// A fixed-wing half-sine system: receiver 120 m behind and 45 m below the
+// transmitter at 120 m, X component in ppm of dB/dt (IDAT 1), 20 channels
+// from 0.2 to 9 ms after the pulse, windows 20 % wide but at least DELTA.
+struct HalfSineStation {
+  StationFixture f;
+  explicit HalfSineStation(double pulse_ms = 4, int IDAT = 1, int ISTEP = 0) {
+    EngineArgBlock& b = f.b;
+    b.ISTEP = ISTEP;
+    b.IDAT = IDAT;
+    b.MODE = 1;
+    b.NCH = kHsChannels;
+    b.NTIMES = kHsChannels;
+    b.R = 130;
+    b.DEL0 = 45;
+    b.ALT = 120;
+    b.ALT0 = 120;
+    b.PULSE = ISTEP == 0 ? pulse_ms * 1e-3 : 0.0;
+    b.NS = 20 * static_cast<int>(pulse_ms);
+    b.DELTA = ISTEP == 0 ? b.PULSE / b.NS : 0.0;
+    b.WN = ISTEP == 0 ? M_PI / b.PULSE : 1.0;
+    b.PERIOD = 1.0 / 60;
+    b.TXMOMi = 5e5;
+    b.RXAREA = 1;
+    b.SIG1 = 0.01;
+    for (int i = 0; i < kMaxChannels; ++i) b.T[i] = b.CHW[i] = 0;
+    for (int i = 0; i < kHsChannels; ++i) {
+      const double after = 2e-4 * std::pow(9e-3 / 2e-4, i / double(kHsChannels - 1));
+      b.CHW[i] = std::max(0.2 * after, 2e-4);
+      b.T[i] = b.PULSE + after;
+    }
+  }
+
+  // The engine's modelled amplitude of channel ICH over a half-space SIG with
+  // the transmitter at ALT, sampled as the station transformation does.
+  double model(int ICH, double SIG, double ALT) {
+    EngineArgs a = f.b.args();
+    ForwardCall fc;
+    fc.in = response_input(f.kr, a);
+    fc.in.ZR = (2 * ALT - f.b.DEL0) / f.b.R;
+    fc.in.N1 = ICH;
+    const double T = f.b.T[ICH - 1], CW = f.b.CHW[ICH - 1];
+    fc.in.T0 = T - CW / 2 - f.b.PULSE;
+    fc.in.CW = CW;
+    fc.in.SIG = SIG;
+    const HalfSineSteps s = half_sine_steps(fc.in.T0, T + CW / 2, f.b.ISTEP == 0 ? f.b.DELTA : 0);
+    fc.JF = s.JF;
+    fc.ZETA = s.ZETA;
+    fc.ZFLAG = s.ZFLAG;
+    fc.in.NPULSE = f.b.ISTEP == 0 ? half_sine_pulse_count(T, f.b.PULSE, f.kr.DENOM, SIG) : 11;
+    fc.CONST1S = f.kr.CONST1s;
+    if (forward_response(ForwardRoutine::FWD, f.kr, a, fc) != 0) return NAN;
+    return fc.CDB[0];
+  }
+};
+
+TEST(CharacteristicCurve, TwentyFiveConductivitiesTwentyChannels) {
+  HalfSineStation s;
+  s.f.first_call();
+  ASSERT_EQ(s.f.b.IERR, 0);
+  const CharacteristicCurves& cv = s.f.kr.curves;
+  EXPECT_EQ(std::lround(4 * (std::log10(s.f.kr.SIGF) - std::log10(s.f.kr.SIGI))) + 1, 25);
+  ASSERT_GE(cv.NSPLN, 10);
+  EXPECT_LE(cv.NSPLN, 21);
+  for (int i = 1; i < cv.NSPLN; ++i) EXPECT_LT(cv.tau[i - 1], cv.tau[i]) << i;
+  // Q11..Q13 hold the curve's coefficients, one row per knot.
+  for (int i = 1; i <= cv.NSPLN; ++i) {
+    EXPECT_EQ(s.f.b.Q11[i - 1], cv.Cv[3 * (i - 1)]);
+    EXPECT_EQ(s.f.b.Q13[i - 1], cv.Cv[3 * (i - 1) + 2]);
+  }
+  // Late in the decay (tau beyond the curve's peak) the normalised response
+  // of a half-space falls with dimensionless time: the curve through the
+  // knots decreases there, between the knots as well.
+  int peak = 0;
+  for (int i = 1; i < cv.NSPLN; ++i)
+    if (cv.vbar[i] > cv.vbar[peak]) peak = i;
+  ASSERT_LT(peak, cv.NSPLN - 3);
+  double prev = 1e300;
+  for (double x = cv.tau[peak + 1]; x <= cv.tau[cv.NSPLN - 1]; x += 0.02) {
+    const double v = DSPLE(1, cv.NSPLN, cv.tau, cv.vbar, cv.Cv, x);
+    EXPECT_LT(v, prev) << "log10 tau " << x;
+    prev = v;
+  }
+  // The curve is the bin mean of the tabulated points, which scatter about it
+  // (the normalised response is not a function of tau alone: the windows and
+  // the pulse train differ): a point of the table lies within a factor 2 of
+  // it (the normalised response at 10 mS/m, channel 12).
+  const double sig = 0.01;
+  const double V = s.model(12, sig, s.f.b.ALT0);
+  const double tau = (s.f.b.T[11] - s.f.b.PULSE) / (s.f.kr.DENOM * sig);
+  const double c = DSPLE(1, cv.NSPLN, cv.tau, cv.vbar, cv.Cv, std::log10(tau));
+  EXPECT_NEAR(c, std::log10(sig * V), 0.3);
+}
+
+// A two-knot straight curve log10 VBAR = 2 - log10 tau, so that the model is
+// E = exp(-g)/(A S) 100/tau with tau = T/(DENOM S).
+CharacteristicCurves straight_curve() {
+  CharacteristicCurves cv;
+  cv.NSPLN = 2;
+  cv.tau[0] = -5;
+  cv.tau[1] = 5;
+  cv.vbar[0] = 7;
+  cv.vbar[1] = -3;
+  double work[6];
+  DSPLN(1, 2, cv.tau, cv.vbar, cv.Cv, work);
+  return cv;
+}
+
+TEST(Assubr, EdgeCases) {
+  const CharacteristicCurves cv = straight_curve();
+  LineCollector sink;
+  // At the reference altitude (A = 1) with tau = 1: E = 100/S.
+  {
+    double tau0 = 1, tau = 1, sig = 2.0;
+    bool ok = false;
+    ASSUBR(2, 1.0, 60.0, tau0, tau, sig, ok, cv, 30, 0, sink);  // E = 50: within 40 %
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(sig, 2.0);
+    EXPECT_EQ(tau, 1.0);
+  }
+  {
+    // E = 100 at S = 1, tau = 1: the amplitude 1000 is far off.
+    double tau0 = 1, tau = 1, sig = 1.0;
+    bool ok = true;
+    // Limit 0: one evaluation, the first step is computed but not applied.
+    ASSUBR(2, 1.0, 1000.0, tau0, tau, sig, ok, cv, 0, 1, sink);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(sig, 1.0);
+    EXPECT_EQ(tau, 1.0);
+    ASSERT_GE(sink.console_lines.size(), 3u);
+    EXPECT_NE(sink.console_lines.back().find(" ITERATIONS INSUFFICIENT in subr. ASSUBR"),
+              std::string::npos);
+  }
+}
+
+// A curve whose model E = V/S (A = 1) with V = 10^C falls as S grows: the
+// iteration walks S until E is within 40 % of the amplitude.
+TEST(Assubr, ConvergesWithinFortyPercentAndRescalesTheTimes) {
+  CharacteristicCurves cv;
+  cv.NSPLN = 2;
+  cv.tau[0] = -5;
+  cv.tau[1] = 5;
+  cv.vbar[0] = 1;
+  cv.vbar[1] = 1;  // V = 10 everywhere
+  double work[6];
+  DSPLN(1, 2, cv.tau, cv.vbar, cv.Cv, work);
+  LineCollector sink;
+  double tau0 = 2, tau = 1, sig = 1.0;
+  bool ok = false;
+  ASSUBR(2, 1.0, 2.0, tau0, tau, sig, ok, cv, 30, 0, sink);  // wants S = 5
+  EXPECT_TRUE(ok);
+  EXPECT_NEAR(10 / sig, 2.0, 0.4 * 2.0);
+  EXPECT_DOUBLE_EQ(tau * sig, 1.0);
+  EXPECT_DOUBLE_EQ(tau0 * sig, 2.0);
+  // Above the reference altitude (A = 2) the model has the factor
+  // exp(-(A-1)/sqrt(tau0))/A: the same amplitude needs a lower S.
+  double t0b = 2, tb = 1, sb = 1.0;
+  ASSUBR(2, 2.0, 2.0, t0b, tb, sb, ok, cv, 30, 0, sink);
+  EXPECT_TRUE(ok);
+  EXPECT_LT(sb, sig);
+  const double E = std::exp(-(2.0 - 1) / std::sqrt(t0b)) / (2 * sb) * 10;
+  EXPECT_LT(std::fabs(2.0 - E) / 2.0, 0.4);
+}
+
+struct HsCase {
+  const char* name;
+  int ISTEP;
+  double pulse_ms;
+  int IDAT;
+  double SIG;
+};
+
+class HalfSineRoundTrip : public ::testing::TestWithParam<HsCase> {};
+
+// Amplitudes of a half-space at the station's altitude come back as that
+// half-space, starting from the curve's estimate (ISTEP 0) or from SIG1.
+TEST_P(HalfSineRoundTrip, EveryChannelReturnsTheHalfSpace) {
+  const HsCase p = GetParam();
+  HalfSineStation s(p.pulse_ms, p.IDAT, p.ISTEP);
+  s.f.first_call();
+  ASSERT_EQ(s.f.b.IERR, 0);
+  s.f.b.ALT = 135;  // flown above the reference altitude of the curve
+  for (int i = 1; i <= kHsChannels; ++i) s.f.b.DB[i - 1] = s.model(i, p.SIG, s.f.b.ALT);
+  double db[kHsChannels];
+  for (int i = 0; i < kHsChannels; ++i) db[i] = s.f.b.DB[i];
+  // A start a factor 4 below the answer, which the curve moves (ISTEP 0).
+  // (A start far above it would find the second, conductive branch of the
+  // early channels, where the rate of change falls again with conductivity.)
+  s.f.b.SIG1 = p.SIG / 4;
+  s.f.call();
+  ASSERT_EQ(s.f.b.IERR, 0);
+  int converged = 0;
+  for (int i = 1; i <= kHsChannels; ++i) {
+    if (!(db[i - 1] > 0)) continue;
+    const double found = s.f.b.CONDY[i - 1] / 1000;
+    if (found <= 0) continue;
+    ++converged;
+    const double err = db[i - 1] * s.f.b.PCERR0 / 100;
+    const double h = 1e-3 * p.SIG;
+    const double slope = (s.model(i, p.SIG + h, s.f.b.ALT) - s.model(i, p.SIG - h, s.f.b.ALT)) / (2 * h);
+    EXPECT_NEAR(found, p.SIG, 1.2 * err / std::fabs(slope)) << p.name << " channel " << i;
+    EXPECT_GT(s.f.b.Z[i - 1], 0) << p.name << " channel " << i;
+  }
+  EXPECT_GE(converged, kHsChannels - 4) << p.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, HalfSineRoundTrip,
+    ::testing::Values(HsCase{"halfsine4ms", 0, 4, 1, 0.02}, HsCase{"halfsine2ms", 0, 2, 1, 0.05},
+                      HsCase{"halfsine4msB", 0, 4, -2, 0.01}, HsCase{"step", 1, 0, -2, 0.02}),
+    [](const ::testing::TestParamInfo<HsCase>& i) { return std::string(i.param.name); });
+
+// dB/dt data of a 3 ms half-sine pulse: the depth rules have no formula, the
+// call stops with IERR 2 at the first channel that reaches them, and the
+// channels before it keep their outputs.
+TEST(HalfSineDepth, ThreeMillisecondPulseStopsWithIerr2) {
+  HalfSineStation s(3, 1, 0);
+  s.f.first_call();
+  ASSERT_EQ(s.f.b.IERR, 0);
+  for (int i = 1; i <= kHsChannels; ++i) s.f.b.DB[i - 1] = s.model(i, 0.02, s.f.b.ALT);
+  LineCollector sink;
+  s.f.kr.sink = &sink;
+  s.f.call();
+  EXPECT_EQ(s.f.b.IERR, kIerrPulseLength);
+  ASSERT_FALSE(sink.console_lines.empty());
+  EXPECT_EQ(sink.console_lines.back(),
+            " **** TarvAIR only set up for 1ms, 2ms and 4ms half-sine pulses at present ****");
+  EXPECT_EQ(s.f.b.Z[0], kDummy);
+  // B-field data of the same pulse: no depth rule either, but no stop; the
+  // conductivities stand without depths.
+  HalfSineStation b(3, -2, 0);
+  b.f.first_call();
+  for (int i = 1; i <= kHsChannels; ++i) b.f.b.DB[i - 1] = b.model(i, 0.02, b.f.b.ALT);
+  b.f.call();
+  EXPECT_EQ(b.f.b.IERR, 0);
+  int with_sigma = 0;
+  for (int i = 1; i <= kHsChannels; ++i) {
+    EXPECT_EQ(b.f.b.Z[i - 1], kDummy);
+    if (b.f.b.CONDY[i - 1] > 0) ++with_sigma;
+  }
+  EXPECT_GT(with_sigma, kHsChannels / 2);
+}
+
+}  // namespace
+}  // namespace tarv
