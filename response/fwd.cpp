@@ -255,12 +255,14 @@ void FWD(const ResponseInput& in, const FwdPulse& pulse, Vec1 CDB, Vec1 CDDB,
       }
       interval_weights(pulse.SINT, pulse.COST, NS, qq, pp, wa, wb);
       double sum = 0.0, dsum = 0.0, last = 0.0, dlast = 0.0;
+      double weights = 0.0;
       for (int j = 1; j <= KF; ++j) {
         const double v = interval_sum(wa, wb, NS, SCR, SCRT, NS + j - 1);
         const double dv = interval_sum(wa, wb, NS, DSCR, DSCRT, NS + j - 1);
         const double weight = (KF == 1) ? 1.0 : ((j == 1 || j == KF) ? 0.5 : 1.0);
         sum += weight * v;
         dsum += weight * dv;
+        weights += weight;
         last = v;
         dlast = dv;
       }
@@ -284,9 +286,13 @@ void FWD(const ResponseInput& in, const FwdPulse& pulse, Vec1 CDB, Vec1 CDDB,
         const double scale = pulse.ZETA / (2.0 * pulse.DELTA);
         sum += (last + v) * scale;
         dsum += (dlast + dv) * scale;
+        weights += 2.0 * scale;
       }
-      CDB(i) = sum;
-      CDDB(i) = dsum;
+      // The trapezoid sum over the positions is the window integral in
+      // units of DELTA: divided by its weights it is the window mean, the
+      // quantity a channel measures, whatever the window's width.
+      CDB(i) = sum / weights;
+      CDDB(i) = dsum / weights;
     }
   }
 }

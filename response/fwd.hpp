@@ -77,7 +77,8 @@ struct FwdWork {
 // SIG for channel in.N1. ISTEP = 0: samples DELTA apart from T0 + DELTA/2
 // (NFIRST = 1, NLAST = NS + KF - 1 with KF window positions), convolved with
 // the half-sine pulse at every position of the window and summed with the
-// trapezoid weights (0.5 at both ends), plus the partial step when ZFLAG = 1.
+// trapezoid weights (0.5 at both ends), plus the partial step when ZFLAG = 1,
+// and divided by the sum of those weights: the window mean of the response.
 // Other ISTEP: five samples across the window (NFIRST = 1, NLAST = 5) whose
 // trapezoid mean is the result. |IDAT| = 1 models the rate of change of the
 // field (CDBC), other IDAT the field (CBC with IFLAG = ISTEP). The last

@@ -213,8 +213,8 @@ TEST(FwdWindow, OnePulseIsTheTrapezoidMeanOfFiveSamples) {
 }
 
 // A half-sine system: 4 ms pulse in NS intervals, window [T0, T0 + CW] after
-// the pulse. FWD is the window integral (divided by DELTA) of the response
-// to the pulse, -int I'(s) f(x + PULSE - s) ds with I = sin(pi s/PULSE).
+// the pulse. FWD is the window mean of the response to the pulse,
+// -int I'(s) f(x + PULSE - s) ds with I = sin(pi s/PULSE).
 struct HalfSine {
   int NS;
   double PULSE = 4e-3;
@@ -279,7 +279,7 @@ TEST(FwdHalfSine, ConvolutionMatchesDirectQuadrature) {
         return wn * std::cos(wn * s) * step_off(c.idat, x + pulse - s, in, hs.p.CONST1S);
       });
     };
-    const double expected = simpson(c.T0, c.T0 + c.CW, 8, conv) / hs.p.DELTA;
+    const double expected = simpson(c.T0, c.T0 + c.CW, 8, conv) / c.CW;
     EXPECT_NEAR(got, expected, 1e-2 * std::fabs(expected))
         << "IDAT=" << c.idat << " NS=" << c.NS << " ZFLAG=" << hs.p.ZFLAG;
     // The derivative with respect to SIG is that of the response.
