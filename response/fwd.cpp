@@ -21,24 +21,27 @@ inline void gauss_terms(double y, double& E1, double& E2) {
 }
 
 // Runs `add(lambda, y, E3, w)` over the filter with the passes of K3, on the
-// lambda abscissae (IVARIANT 0, exp(-H lambda) from the cache when given) or
-// on the running y = lambda/P (IVARIANT 1, lambda = y P).
+// lambda abscissae (IVARIANT 0) or on the running y = lambda/P (IVARIANT 1,
+// lambda = y P), exp(-H lambda) from the cache when one is given.
 template <class Add>
 void filter_sum(int LMODE, double P, double H, int IVARIANT,
                 HankelHeightCache* CACHE, const double& tested, Add&& add) {
   const double* w = (LMODE == 1) ? kHankelW1 : kHankelW0;  // w[i-1] is w(i)
+  // exp(-H lambda) depends on the height ratio alone: from the cache when
+  // one is given (y P is lambda(i) to rounding on the scaled form too).
+  const double* e3 = CACHE != nullptr ? hankel_height_cache(*CACHE, H) : nullptr;
   if (IVARIANT == 1) {
     RunningAbscissa ry(P);
     hankel_passes(
         [&](int i) {
           const double y = ry.at(i);
           const double lam = y * P;
-          return add(lam, y, hankel_height_factor(H, lam), w[i - 1]);
+          const double E3 = e3 ? e3[i - 1] : hankel_height_factor(H, lam);
+          return add(lam, y, E3, w[i - 1]);
         },
         tested);
   } else {
     const double* lambda = hankel_lambda();
-    const double* e3 = CACHE != nullptr ? hankel_height_cache(*CACHE, H) : nullptr;
     hankel_passes(
         [&](int i) {
           const double lam = lambda[i];

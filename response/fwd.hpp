@@ -21,7 +21,8 @@ namespace tarv {
 //   OUT2 = (S3 - S2) P/SIG (IFLAG = -1) or (S3 - S2)/P.
 // LMODE 1 uses the order-1 weights, any other the order-0 weights; the early
 // stop tests S1. IVARIANT 1 runs over y instead of lambda (equal up to
-// rounding). CACHE (may be null) supplies exp(-H lambda) for IVARIANT 0.
+// rounding). CACHE (may be null) supplies exp(-H lambda) of the filter's
+// abscissae for both forms.
 void CBC(int LMODE, double P, double H, double SIG, double& OUT1, double& OUT2,
          double& OUT3, double& OUT4, int IFLAG, int IVARIANT,
          HankelHeightCache* CACHE = nullptr);

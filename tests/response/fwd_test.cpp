@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -150,6 +151,7 @@ TEST(FwdPhysics, StepResponseAgreesWithIndependentHalfSpace) {
   const double scale = -2 * std::pow(M_PI, 1.5) * 1e6 * R * R * R / kMu0;
   double worst_rate = 0, worst_field = 0;
   int checked = 0;
+  const bool table = std::getenv("TARV_FWD_TABLE") != nullptr;  // the agreement window by window
   for (double sigma : {0.001, 0.01, 0.1, 1.0}) {
     const auto s = reference_series(sigma, R);
     ASSERT_GT(s.size(), 20u);
@@ -175,6 +177,9 @@ TEST(FwdPhysics, StepResponseAgreesWithIndependentHalfSpace) {
       const double relf = std::fabs(field - scale * s[i].Bz) / std::fabs(scale * s[i].Bz);
       EXPECT_LT(relf, 1e-3) << "sigma=" << sigma << " t=" << t1;
       worst_field = std::max(worst_field, relf);
+      if (table)
+        std::printf("sigma %g  window %.4e..%.4e s  rate %+.2e  field %+.2e\n", sigma, t1, t2,
+                    (rate - exact) / exact, (field - scale * s[i].Bz) / (scale * s[i].Bz));
       ++checked;
     }
   }
