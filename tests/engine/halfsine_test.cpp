@@ -210,3 +210,38 @@ TEST(HalfSineDepth, ThreeMillisecondPulseStopsWithIerr2) {
 
 }  // namespace
 }  // namespace tarv
+
+namespace tarv {
+namespace {
+
+// Height correction of the half-sine type goes through FWD at the reference
+// altitude: each fitted channel's corrected amplitude is the model of the
+// conductivity found, at ALT0 (unscaled constants; the moment ratio is 1).
+TEST(HalfSineHeightCorrection, AmplitudesAtTheReferenceAltitude) {
+  testing::HalfSineStation s(4, 1, 0);
+  s.f.b.IHC = 1;
+  s.f.first_call();
+  ASSERT_EQ(s.f.b.IERR, 0);
+  s.f.b.ALT = 140;
+  for (int i = 1; i <= testing::kHsChannels; ++i) s.f.b.DB[i - 1] = s.model(i, 0.03, 140);
+  s.f.b.SIG1 = 0.01;
+  s.f.call();
+  ASSERT_EQ(s.f.b.IERR, 0);
+  int checked = 0;
+  for (int i = 1; i <= testing::kHsChannels; ++i) {
+    const double found = s.f.b.CONDY[i - 1] / 1000;
+    if (found <= 0) {
+      EXPECT_EQ(s.f.b.DB[i - 1], kDummy) << i;
+      continue;
+    }
+    const double at_ref = s.model(i, found, s.f.b.ALT0);
+    EXPECT_NEAR(s.f.b.DB[i - 1], at_ref, 1e-9 * std::fabs(at_ref)) << "channel " << i;
+    // Lower flying gives the larger response.
+    EXPECT_GT(s.f.b.DB[i - 1], s.model(i, found, 140)) << "channel " << i;
+    ++checked;
+  }
+  EXPECT_GE(checked, testing::kHsChannels - 4);
+}
+
+}  // namespace
+}  // namespace tarv

@@ -207,6 +207,11 @@ TEST(FwdWindow, OnePulseIsTheTrapezoidMeanOfFiveSamples) {
       mean += w[k] * v;  // IONE(2) = -1
     }
     EXPECT_NEAR(got, mean, 1e-12 * std::fabs(mean)) << idat;
+    // Step types above 1 take the same five-sample mean (their IFLAG, any
+    // value but -1, gives the same kernel).
+    FwdPulse p2 = step_pulse(c1);
+    p2.ISTEP = 2;
+    EXPECT_EQ(fwd(in, p2), got) << idat;
     // Two pulses: the second one PERIOD later with the opposite sign.
     ResponseInput two = in;
     two.NPULSE = 2;
