@@ -3,7 +3,7 @@
 // sharpening of a finished sounding.
 //
 // Routines that this build does not have yet report the engine error
-// kIerrNotAvailable (forward responses, ASSUBR, CHRSTC) or
+// kIerrNotAvailable (the measured-waveform responses CENTRAL and SLING) or
 // kIerrSharpeningNotAvailable (SHARP2, SHARP_CS) instead of returning a
 // number that would look like a result. The console program treats any
 // non-zero IERR as the end of the run.
@@ -61,11 +61,15 @@ int32_t forward_response(ForwardRoutine routine, KeptRecord& kr,
                          EngineArgs& a, ForwardCall& c);
 
 // ASSUBR: starting conductivity of channel ICH of the half-sine type from the
-// characteristic curves; updates SIG. Returns 0 or an IERR.
+// characteristic curves; updates SIG (left as it is without a curve of at
+// least two knots or with a channel time at or before the pulse's end).
+// Returns 0 or an IERR.
 int32_t starting_conductivity(KeptRecord& kr, EngineArgs& a, int ICH,
                               double& SIG);
 
-// CHRSTC: the characteristic curves of the half-sine type, on the first call.
+// CHRSTC: the characteristic curves of the half-sine type, on the first call;
+// the curve's spline coefficients go to Q11..Q13 (one row per knot) and,
+// with IPRINT > 0, both splines' rows to the console after " Q1:" and " Q2:".
 // Returns 0 or an IERR.
 int32_t characteristic_curves(KeptRecord& kr, EngineArgs& a);
 
