@@ -112,6 +112,11 @@ std::vector<std::string> failed_writes_message(const std::vector<std::string>& f
   std::vector<std::string> lines{"", textio::list(" **** Error detected: IERR =", ierr)};
   auto say = [&](const auto&... items) { lines.push_back(textio::list(items...)); };
   switch (ierr) {
+    case 2:
+      say("    The depth rules for half-sine dB/dt data (ISTEP = 0, IDAT = 1 or -1)");
+      say("    are set up for pulses of 1, 2 and 4 ms only; PULSE is", rs.cfg.PULSE_given, "micro.s.");
+      say("    The stations before this one are kept in the outputs.");
+      break;
     case 444: say(" First point in Tx waveform must be zero current"); break;
     case 445: say(" Last point in Tx waveform must be zero current"); break;
     case 446: say(" 2nd point in Tx waveform must be non-zero current"); break;

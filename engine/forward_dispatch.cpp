@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/assubr.hpp"
+#include "engine/chrstc.hpp"
 #include "textio/format.hpp"
 
 namespace tarv {
@@ -115,28 +117,46 @@ int32_t forward_response(ForwardRoutine routine, KeptRecord& kr,
     case ForwardRoutine::NEWTEM:
       run_newtem(kr, c);
       return 0;
+    case ForwardRoutine::FWD:  // half-sine pulse and step data
+      return run_fwd(kr, a, c);
     case ForwardRoutine::CENTRAL:  // measured waveform, closed-form kernels
     case ForwardRoutine::SLING:    // measured waveform, two components
       return run_waveform_response(routine, kr, a, c);
-    case ForwardRoutine::FWD:      // half-sine pulse and step data
-      return kIerrNotAvailable;
   }
   return kIerrNotAvailable;
 }
 
 int32_t starting_conductivity(KeptRecord& kr, EngineArgs& a, int ICH,
                               double& SIG) {
-  (void)kr;
-  (void)a;
-  (void)ICH;
-  (void)SIG;
-  return kIerrNotAvailable;
+  // Without a curve of at least two knots (every point dropped) the search
+  // starts from the conductivity it has.
+  const CharacteristicCurves& cv = kr.curves;
+  if (cv.NSPLN < 2) return 0;
+  double tau0 = a.T(ICH) / (SIG * kr.DENOM);
+  double tau = (a.T(ICH) - a.PULSE) / (kr.DENOM * SIG);
+  if (!(tau > 0) || !(tau0 > 0)) return 0;
+  bool ok = false;
+  ASSUBR(cv.NSPLN, a.ALT / a.ALT0, a.DB(ICH), tau0, tau, SIG, ok, cv,
+         std::abs(a.ITMAX), a.IPRINT, kr.out());
+  return 0;
 }
 
 int32_t characteristic_curves(KeptRecord& kr, EngineArgs& a) {
-  (void)kr;
-  (void)a;
-  return kIerrNotAvailable;
+  if (const int32_t ierr = CHRSTC(kr, a); ierr != 0) return ierr;
+  // The curve's coefficients, one row per knot, go back in Q11..Q13.
+  const CharacteristicCurves& cv = kr.curves;
+  for (int i = 1; i <= cv.NSPLN; ++i) {
+    a.Q11(i) = cv.Cv[3 * (i - 1)];
+    a.Q12(i) = cv.Cv[3 * (i - 1) + 1];
+    a.Q13(i) = cv.Cv[3 * (i - 1) + 2];
+  }
+  if (a.IPRINT > 0) {
+    for (int i = 1; i <= cv.NSPLN; ++i)
+      kr.out().say(" Q1:", cv.Cv[3 * (i - 1)], cv.Cv[3 * (i - 1) + 1], cv.Cv[3 * (i - 1) + 2]);
+    for (int i = 1; i <= cv.NSPLN; ++i)
+      kr.out().say(" Q2:", cv.Cs[3 * (i - 1)], cv.Cs[3 * (i - 1) + 1], cv.Cs[3 * (i - 1) + 2]);
+  }
+  return 0;
 }
 
 int32_t sharpen_sounding(KeptRecord& kr, EngineArgs& a) {

@@ -3,7 +3,7 @@
 // sharpening of a finished sounding.
 //
 // Routines that this build does not have yet report the engine error
-// kIerrNotAvailable (forward responses, ASSUBR, CHRSTC) or
+// kIerrNotAvailable (the measured-waveform responses CENTRAL and SLING) or
 // kIerrSharpeningNotAvailable (SHARP2, SHARP_CS) instead of returning a
 // number that would look like a result. The console program treats any
 // non-zero IERR as the end of the run.
@@ -49,7 +49,7 @@ constexpr ForwardRoutine height_correction_routine(int ISTEP) {
 // The routines this engine has. The one place that says what is built: the
 // forward responses report kIerrNotAvailable for the others, and the console
 // program refuses such a system type when it reads the PAR file.
-constexpr bool routine_available(ForwardRoutine r) { return r != ForwardRoutine::FWD; }
+constexpr bool routine_available(ForwardRoutine) { return true; }
 
 // True when this engine can transform the stations of system type ISTEP with
 // data type IDAT: its search response (with the characteristic curves and
@@ -96,11 +96,15 @@ int32_t forward_response(ForwardRoutine routine, KeptRecord& kr,
                          EngineArgs& a, ForwardCall& c);
 
 // ASSUBR: starting conductivity of channel ICH of the half-sine type from the
-// characteristic curves; updates SIG. Returns 0 or an IERR.
+// characteristic curves; updates SIG (left as it is without a curve of at
+// least two knots or with a channel time at or before the pulse's end).
+// Returns 0 or an IERR.
 int32_t starting_conductivity(KeptRecord& kr, EngineArgs& a, int ICH,
                               double& SIG);
 
-// CHRSTC: the characteristic curves of the half-sine type, on the first call.
+// CHRSTC: the characteristic curves of the half-sine type, on the first call;
+// the curve's spline coefficients go to Q11..Q13 (one row per knot) and,
+// with IPRINT > 0, both splines' rows to the console after " Q1:" and " Q2:".
 // Returns 0 or an IERR.
 int32_t characteristic_curves(KeptRecord& kr, EngineArgs& a);
 

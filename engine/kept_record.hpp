@@ -13,6 +13,7 @@
 #include "engine/constants.hpp"
 #include "engine/engine_args.hpp"
 #include "engine/sink.hpp"
+#include "response/fwd.hpp"
 #include "response/responses.hpp"
 #include "response/waveform_responses.hpp"
 
@@ -141,6 +142,7 @@ struct KeptRecord {
   // per channel, kept from station to station: they depend on the channel
   // window and the waveform only, so each is built once per run.
   std::vector<RampSegments> waveform_segments;
+  FwdWork fwd_work;                // FWD's per-sample storage, reused
   // Where the engine's lines go (console, search trace, NEWTEM's unit 2
   // trace); null for the process's default sink. Not owned.
   EngineSink* sink = nullptr;

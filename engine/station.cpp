@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/chrstc.hpp"
 #include "engine/depth_rules.hpp"
 #include "engine/forward_dispatch.hpp"
 
@@ -31,11 +32,8 @@ int pulse_count(const KeptRecord& kr, const EngineArgs& a, int ICH,
       return 10;
     case -4:
       return 6;
-    case 0: {
-      const double v = std::log10((a.T(ICH) - a.PULSE) / (kr.DENOM * SIG));
-      const int n = std::isfinite(v) ? static_cast<int>(std::lround(v)) : 0;
-      return std::clamp(5 + (4 - n) / 2, 1, 4);
-    }
+    case 0:
+      return half_sine_pulse_count(a.T(ICH), a.PULSE, kr.DENOM, SIG);
     default:
       return 2;
   }
@@ -196,18 +194,11 @@ bool set_window(EngineSink& out, const EngineArgs& a, int ICH, bool trace,
   if (a.ISTEP == 0) T0 = T0 - a.PULSE;
   if (T0 < 1e-6) return false;
   const double TE = a.T(ICH) + a.CHW(ICH) / 2;
-  int JF = 0;
-  if (a.ISTEP == 0 && a.DELTA > 0) JF = truncate_packed((TE - T0) / a.DELTA + 0.001);
-  const double ZETA = TE - JF * a.DELTA - T0;
-  if (JF >= 1 && JF < INT32_MAX && ZETA > 0.05 * a.DELTA) {
-    JF = JF + 1;
-    fc.ZFLAG = 1;
-  } else {
-    fc.ZFLAG = 0;
-  }
-  if (trace) out.say(" JF=", JF, "  ZETA=", ZETA, "  ZFLAG=", fc.ZFLAG);
-  fc.JF = JF == 0 ? 1 : JF;
-  fc.ZETA = ZETA;
+  const HalfSineSteps s = half_sine_steps(T0, TE, a.ISTEP == 0 ? a.DELTA : 0.0);
+  fc.ZFLAG = s.ZFLAG;
+  if (trace) out.say(" JF=", s.JF_counted, "  ZETA=", s.ZETA, "  ZFLAG=", fc.ZFLAG);
+  fc.JF = s.JF;
+  fc.ZETA = s.ZETA;
   fc.in.N1 = ICH;
   fc.in.T0 = T0;
   fc.in.CW = a.CHW(ICH);

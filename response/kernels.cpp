@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "response/hankel283.hpp"
+#include "response/hankel_sum.hpp"
 #include "response/responses.hpp"
 
 namespace tarv {
 
 namespace {
 
-// Filter abscissae lambda(i), i = 1..283, each obtained from its neighbour
-// toward index 116 by one multiplication with exp(0.2) or exp(-0.2).
+// Filter abscissae lambda(i), i = 1..283.
 struct LambdaTable {
   double v[kHankelPoints + 1];  // v[i] is lambda(i)
   LambdaTable() {
@@ -42,12 +42,9 @@ inline double term_y(double y, double P, double H, double& E1, double& E2) {
   return (y * y / 2.0) * (y * E1 - (kSQPI / 2.0) * (1.0 + 2.0 * y2) * E2) * E3;
 }
 
-inline double e3_of(double H, double lam) {
-  const double hl = H * lam;
-  return (hl < 675.0) ? std::exp(-hl) : 0.0;
-}
-
 }  // namespace
+
+const double* hankel_lambda() { return kLambda.v; }
 
 double erfcx_scaled(double x) {
   // Below 4 the product is accurate (exp(x^2) < 1e7, erfc well scaled).
@@ -83,6 +80,16 @@ void CBC_HOIST_B_VMD(double X1, double X2, double TSCALE, double& OUT) {
   OUT = 1e6 * TSCALE * (3.0 / (kSQPI * x) - 0.5 - g + tail);
 }
 
+const double* hankel_height_cache(HankelHeightCache& cache, double H) {
+  if (!cache.valid || cache.H != H) {
+    for (int i = 1; i <= kHankelPoints; ++i)
+      cache.E3[i - 1] = hankel_height_factor(H, kLambda.v[i]);
+    cache.H = H;
+    cache.valid = true;
+  }
+  return cache.E3;
+}
+
 void CBC_NEWT(int LMODE, double P, double H, double SIG, double& OUT,
               double& W1, double& W2, double& W3, double DIVISOR, int ITHIN,
               int IVARIANT, HankelHeightCache* CACHE) {
@@ -98,49 +105,29 @@ void CBC_NEWT(int LMODE, double P, double H, double SIG, double& OUT,
 
   if (IVARIANT == 1) {
     // Running abscissa y = lambda/P.
-    const double y116 = kHankelLambda116 / P;
-    double yy = y116;
-    for (int i = 117; i <= kHankelPoints; ++i) {
-      yy *= kHankelStepUp;
-      const double term = term_y(yy, P, H, E1, E2) * w[i - 1];
-      sum += term;
-      if (i > 122 && std::fabs(term) <= 1e-4 * std::fabs(sum)) break;
-    }
-    yy = y116;
-    for (int i = 116; i >= 2; --i) {
-      if (i < 116) yy *= kHankelStepDown;
-      const double term = term_y(yy, P, H, E1, E2) * w[i - 1];
-      sum += term;
-      if (i < 106 && std::fabs(term) <= 1e-4 * std::fabs(sum)) break;
-    }
-    y = yy;
+    RunningAbscissa ry(P);
+    hankel_passes(
+        [&](int i) {
+          y = ry.at(i);
+          const double term = term_y(y, P, H, E1, E2) * w[i - 1];
+          sum += term;
+          return term;
+        },
+        sum);
     sum = sum * (P * P);
   } else {
     // Running abscissa lambda; exp(-H lambda) from the station's cache when
     // one is given (the same values, computed once per height ratio).
-    const double* e3 = nullptr;
-    if (CACHE != nullptr) {
-      if (!CACHE->valid || CACHE->H != H) {
-        for (int i = 1; i <= kHankelPoints; ++i) CACHE->E3[i - 1] = e3_of(H, kLambda.v[i]);
-        CACHE->H = H;
-        CACHE->valid = true;
-      }
-      e3 = CACHE->E3;
-    }
-    for (int i = 117; i <= kHankelPoints; ++i) {
-      const double lam = kLambda.v[i];
-      const double E3 = e3 ? e3[i - 1] : e3_of(H, lam);
-      const double term = term_lambda(lam, P, E3, y, E1, E2) * w[i - 1];
-      sum += term;
-      if (i > 122 && std::fabs(term) <= 1e-4 * std::fabs(sum)) break;
-    }
-    for (int i = 116; i >= 2; --i) {
-      const double lam = kLambda.v[i];
-      const double E3 = e3 ? e3[i - 1] : e3_of(H, lam);
-      const double term = term_lambda(lam, P, E3, y, E1, E2) * w[i - 1];
-      sum += term;
-      if (i < 106 && std::fabs(term) <= 1e-4 * std::fabs(sum)) break;
-    }
+    const double* e3 = CACHE != nullptr ? hankel_height_cache(*CACHE, H) : nullptr;
+    hankel_passes(
+        [&](int i) {
+          const double lam = kLambda.v[i];
+          const double E3 = e3 ? e3[i - 1] : hankel_height_factor(H, lam);
+          const double term = term_lambda(lam, P, E3, y, E1, E2) * w[i - 1];
+          sum += term;
+          return term;
+        },
+        sum);
   }
   W1 = y;
   W2 = E1;

@@ -24,6 +24,10 @@ struct HankelHeightCache {
   double E3[kHankelPoints]{};
 };
 
+// exp(-H*lambda(i)) of every filter abscissa (element i-1), from the cache,
+// which is filled first when it holds another height ratio.
+const double* hankel_height_cache(HankelHeightCache& cache, double H);
+
 // K1. IFLAG = 0: half-space closed form at x = 0.5*X1*X2,
 //   OUT = -((6e6/x - 1e6 x)/SQPI + exp(x^2)erfc(x)(1e6 x^2 - 2.5e6 + 3e6/x^2) - 3e6/x^2).
 // IFLAG != 0: thin sheet, OUT = 1/(X1 + 0.5 X2)^3.

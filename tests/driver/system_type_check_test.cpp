@@ -43,7 +43,11 @@ struct TypedRun {
   }
 };
 
-TEST(SystemTypeCheck, UnavailableTypeStopsBeforePassOne) {
+// The half-sine and step types, and a type below -6 with its height
+// correction through the half-sine response, were refused before pass 1
+// while their responses were missing; now that every response is in the
+// engine they reach the data passes.
+TEST(SystemTypeCheck, EveryTypeReachesTheDataPasses) {
   const struct {
     const char* record;
     int IHC;
@@ -51,24 +55,15 @@ TEST(SystemTypeCheck, UnavailableTypeStopsBeforePassOne) {
   } cases[] = {
       {"4000 0", 0, 0},    // half-sine pulse
       {"0 1", 0, 1},       // step response
-      {"4000 -7", 1, -7},  // NEWTEM search, but its height correction is FWD
+      {"4000 -7", 1, -7},  // NEWTEM search, its height correction through FWD
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.record);
-    ASSERT_FALSE(system_type_available(c.ISTEP, -1, c.IHC, 30));
+    ASSERT_TRUE(system_type_available(c.ISTEP, -1, c.IHC, 30));
     const TypedRun run(c.IHC, c.record);
-    const auto& r = run.result;
-    EXPECT_EQ(r.exit_code, 1) << r.out;
-    const auto console = r.lines();
-    const std::vector<std::string> block{
-        "", "  **** Error detected: IERR = 901",
-        "     The response of this system type (ISTEP = " + std::to_string(c.ISTEP) + ")",
-        "     is not available in this version of the TarvAIR engine."};
-    EXPECT_TRUE(has_block(console, block)) << r.out;
-    EXPECT_EQ(find_line(console, " Checking flightlines ............. (data pass 1)"), -1) << r.out;
-    const auto listing = testsupport::read_lines(run.dir / "SURVEY.OUT");
-    EXPECT_FALSE(testsupport::fs::exists(run.dir / "SURVEY.CDI"));
-    EXPECT_TRUE(has_block(listing, {"", "  **** Error detected: IERR = 901"}));
+    const auto console = run.result.lines();
+    EXPECT_NE(find_line(console, " Checking flightlines ............. (data pass 1)"), -1) << run.result.out;
+    EXPECT_EQ(find_line(console, "  **** Error detected: IERR = 901"), -1) << run.result.out;
   }
 }
 

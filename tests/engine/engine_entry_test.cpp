@@ -272,15 +272,15 @@ TEST(EngineEntry, MissingRoutinesGiveClearErrors) {
     int ISTEP, MODE, ISHARP, IHC, MCHAN;
     int32_t ierr;
   } cases[] = {
-      {"half-sine curves on the first call", 0, 0, 0, 0, 0, kIerrNotAvailable},
-      {"step data forward response", 1, 0, 0, 0, 0, kIerrNotAvailable},
+      {"half-sine curves on the first call are available", 0, 0, 0, 0, 0, 0},
+      {"step data forward response is available", 1, 0, 0, 0, 0, 0},
       {"two-component waveform is available", -6, 0, 0, 0, 0, 0},
       {"height correction of -6 goes to SLING", -6, 0, 0, 1, 0, 0},
       {"SHARP2", -1, 0, 1, 0, 0, kIerrSharpeningNotAvailable},
       {"C-sharpening", -1, 0, 2, 0, 0, kIerrSharpeningNotAvailable},
       {"no sharpening for other values", -1, 0, 3, 0, 0, 0},
       {"thin sheet is never sharpened", -1, 0, 1, 0, 1, 0},
-      {"height correction of -7 goes to FWD", -7, 1, 0, 1, 0, kIerrNotAvailable},
+      {"height correction of -7 goes to FWD, available", -7, 1, 0, 1, 0, 0},
       {"height correction of -2 is available", -2, 1, 0, 1, 0, 0},
   };
   for (const Case& c : cases) {
