@@ -127,10 +127,4 @@ int32_t characteristic_curves(KeptRecord& kr, EngineArgs& a) {
   return kIerrNotAvailable;
 }
 
-int32_t sharpen_sounding(KeptRecord& kr, EngineArgs& a) {
-  (void)kr;
-  (void)a;
-  return kIerrSharpeningNotAvailable;
-}
-
 }  // namespace tarv

@@ -69,9 +69,17 @@ int32_t starting_conductivity(KeptRecord& kr, EngineArgs& a, int ICH,
 // Returns 0 or an IERR.
 int32_t characteristic_curves(KeptRecord& kr, EngineArgs& a);
 
+// IERR: the C-sharpened sounding (NUM_SPLIT uniform layers, the channels and
+// two diagnostics) does not fit into the 161 output pairs.
+constexpr int32_t kIerrSharpenLayers = 903;
+
 // SHARP2 (ISHARP = 1) or SHARP_CS (ISHARP = 2) on CONDY(1..MCHAN) and
-// Z(1..MCHAN); writes the sharpened sounding and its length back. Returns 0
-// or an IERR.
+// Z(1..MCHAN); writes the sharpened sounding and its length back (SHARP2:
+// the index of the last accepted pair; SHARP_CS: NUM_SPLIT + that index,
+// with the anchor channel in CONDY(NCH+NUM_SPLIT+1) and the noise levels
+// tried in Z(NCH+NUM_SPLIT+1)). The start index of SHARP2 is kept in the
+// record (IMIN1), the C-sharpening failure count in misc6. Defined in
+// engine/sharpening.cpp. Returns 0 or kIerrSharpenLayers.
 int32_t sharpen_sounding(KeptRecord& kr, EngineArgs& a);
 
 }  // namespace tarv
