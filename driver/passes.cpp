@@ -123,7 +123,7 @@ std::vector<std::string> failed_writes_message(const std::vector<std::string>& f
       say("    The number of channels (NCH) exceeds the engine limit of 150.");
       break;
     case 903:
-      say("    NUM_SPLIT plus the number of channels exceeds the 159 layers");
+      say("    NUM_SPLIT plus the number of channels exceeds the 160 layers");
       say("    of a C-sharpened section. Use a smaller NUM_SPLIT.");
       break;
     default: break;
