@@ -87,27 +87,13 @@ void BASE_CSHARP(const double* SIGA, const double* ZSIG, int32_t M, int32_t LDA,
   }
 }
 
-void SHARP_CS(double* ZD, double* SIGD, int32_t IFIRST, int32_t NPAIR,
-              double* ZW, double* SW, int32_t NDIM, int32_t& nsig,
-              int32_t IPRINT, double& CSNoise, int32_t NL, int32_t& NFAIL,
-              SharpLines* lines) {
+int32_t select_cs_pairs(double* ZD, double* SIGD, int32_t IFIRST, int32_t NPAIR,
+                        double* ZW, double* SW, std::vector<int32_t>& acc) {
   const auto zd = [&](int32_t i) -> double& { return ZD[i - 1]; };
   const auto sigd = [&](int32_t i) -> double& { return SIGD[i - 1]; };
-  const auto all_missing = [&] {
-    std::fill(SW, SW + NDIM, kSharpMissing);
-    std::fill(ZW, ZW + NDIM, kSharpMissing);
-    std::fill(ZD, ZD + NDIM, kSharpMissing);
-    std::fill(SIGD, SIGD + NDIM, kSharpMissing);
-  };
-  std::fill(SW, SW + NDIM, kSharpMissing);
-  std::fill(ZW, ZW + NDIM, kSharpMissing);
-  nsig = 0;
-  const int32_t N = NL;
-  NPAIR = std::min(NPAIR, NDIM - N - 1);
-
+  acc.clear();
   int32_t i0 = std::max(IFIRST, 1);
   while (i0 <= NPAIR && zd(i0) < 0) ++i0;
-  std::vector<int32_t> acc;  // indices of the accepted pairs
   if (i0 <= NPAIR) {
     // Depth remapping of the later pairs, from the values before the step;
     // a pair without a positive conductivity on either side keeps the
@@ -138,6 +124,29 @@ void SHARP_CS(double* ZD, double* SIGD, int32_t IFIRST, int32_t NPAIR,
       }
     }
   }
+  return i0;
+}
+
+void SHARP_CS(double* ZD, double* SIGD, int32_t IFIRST, int32_t NPAIR,
+              double* ZW, double* SW, int32_t NDIM, int32_t& nsig,
+              int32_t IPRINT, double& CSNoise, int32_t NL, int32_t& NFAIL,
+              SharpLines* lines) {
+  const auto zd = [&](int32_t i) -> double& { return ZD[i - 1]; };
+  const auto sigd = [&](int32_t i) -> double& { return SIGD[i - 1]; };
+  const auto all_missing = [&] {
+    std::fill(SW, SW + NDIM, kSharpMissing);
+    std::fill(ZW, ZW + NDIM, kSharpMissing);
+    std::fill(ZD, ZD + NDIM, kSharpMissing);
+    std::fill(SIGD, SIGD + NDIM, kSharpMissing);
+  };
+  std::fill(SW, SW + NDIM, kSharpMissing);
+  std::fill(ZW, ZW + NDIM, kSharpMissing);
+  nsig = 0;
+  const int32_t N = NL;
+  NPAIR = std::min(NPAIR, NDIM - N - 1);
+
+  std::vector<int32_t> acc;  // indices of the accepted pairs
+  const int32_t i0 = select_cs_pairs(ZD, SIGD, IFIRST, NPAIR, ZW, SW, acc);
   const int32_t M = static_cast<int32_t>(acc.size());
   nsig = M;
   if (M < 2) {

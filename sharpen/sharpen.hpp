@@ -67,6 +67,16 @@ void BASE_CSHARP(const double* SIGA, const double* ZSIG, int32_t M, int32_t LDA,
                  int32_t& NC, double CSNoise, double* SIG_SD, int32_t N,
                  int32_t K, int32_t IFIRSTCALL);
 
+// The pair selection of SHARP_CS: from IFIRST, pairs with a negative depth
+// are skipped and the first other pair (i0, returned; NPAIR + 1 when none)
+// anchors the sounding; the later depths are remapped by the root of the
+// conductivity ratio to the previous pair; pairs not more than 14 % deeper
+// than the last accepted one (or not below 0) become missing values.
+// ZW(1..M) and SW(1..M) receive the accepted depths (unscaled) and
+// conductivities (at least 0), `acc` their indices.
+int32_t select_cs_pairs(double* ZD, double* SIGD, int32_t IFIRST, int32_t NPAIR,
+                        double* ZW, double* SW, std::vector<int32_t>& acc);
+
 // SHARP_CS on ZD(1..NPAIR), SIGD(1..NPAIR) with NL uniform layers above the
 // first accepted depth. ZD, SIGD, ZW and SW have NDIM >= NL + NPAIR + 1
 // elements. On success ZD and SIGD hold the rebuilt sounding in 1..NL+NPAIR

@@ -31,6 +31,8 @@ constexpr double kPhase1Limit = -1e-9;
 // Iterations that must pass after a re-inversion before another one is
 // made rather than a negative conclusion accepted.
 constexpr int kReinvertAfter = 5;
+// Pivots after which the multipliers are computed afresh from the inverse.
+constexpr int kFreshMultipliers = 10;
 
 class Simplex {
  public:
@@ -40,7 +42,23 @@ class Simplex {
       : A_(A), B0_(B0), C_(C), LDA_(LDA), M_(M), NS_(NSTRUC), NLE_(NLE),
         N_(NSTRUC + NLE + NGE), EPS_(EPSMACH), ERRMIN_(ERRMIN), ZTOL_(ZTOL),
         IBASIS_(IBASIS), BI_(BI), XB_(M), Y_(M), w_(M), R_(N_ + 1),
-        basic_(N_ + M + 1, 0), cB_(M), indx_(M), temp_(M) {}
+        basic_(N_ + M + 1, 0), cB_(M), indx_(M), temp_(M) {
+    // The non-zero entries of every structural column, row by row: pricing
+    // and the transformed column touch only these (the programmes of the
+    // sharpening are mostly zeros). Skipping a zero term leaves every sum
+    // bit for bit as the dense sum.
+    colstart_.reserve(static_cast<size_t>(NS_) + 1);
+    colstart_.push_back(0);
+    for (int32_t j = 1; j <= NS_; ++j) {
+      const double* a = acol(j);
+      for (int32_t i = 0; i < M_; ++i)
+        if (a[i] != 0.0) {
+          rowidx_.push_back(i);
+          val_.push_back(a[i]);
+        }
+      colstart_.push_back(static_cast<int32_t>(rowidx_.size()));
+    }
+  }
 
   int32_t solve(int32_t ISTATUS_in, int32_t MAXIT, int32_t& NITER,
                 double& ERREST, double* X, double& ZOBJ);
@@ -77,6 +95,13 @@ class Simplex {
   std::vector<double> cB_;
   std::vector<int32_t> indx_;
   std::vector<double> temp_;
+  std::vector<int32_t> colstart_, rowidx_;  // column J: entries colstart_[J-1] .. colstart_[J]-1
+  std::vector<double> val_;
+  std::vector<int32_t> costpos_;  // basis positions with a non-zero cost
+  // The multipliers are updated after each pivot and computed afresh after
+  // a re-inversion, at a change of phase and every kFreshMultipliers pivots.
+  bool y_fresh_needed_ = true;
+  int y_updates_ = 0;
   bool phase1_ = false;
   double errest_ = 0;
   double cminnz_ = 0;
@@ -97,6 +122,7 @@ void Simplex::slack_start() {
     XB_[i - 1] = B0_[i - 1];
   }
   errest_ = ERRMIN_;
+  y_fresh_needed_ = true;
 }
 
 // Re-inversion of the basis in IBASIS: unit columns first (the positions
@@ -126,6 +152,7 @@ bool Simplex::reinvert() {
     }
   }
   since_reinv_ = 0;
+  y_fresh_needed_ = true;
   if (CROUT1(BI_, M_, M_, iend, indx_.data(), temp_.data()) != 0) {
     errest_ = DPMPAR(3);
     return false;
@@ -149,17 +176,18 @@ bool Simplex::reinvert() {
 }
 
 void Simplex::multipliers() {
-  bool any = false;
+  if (!y_fresh_needed_ && y_updates_ < kFreshMultipliers) return;
+  y_fresh_needed_ = false;
+  y_updates_ = 0;
+  costpos_.clear();
   for (int32_t k = 1; k <= M_; ++k) {
     cB_[k - 1] = cost(IBASIS_[k - 1]);
-    any = any || cB_[k - 1] != 0.0;
+    if (cB_[k - 1] != 0.0) costpos_.push_back(k - 1);
   }
   for (int32_t i = 1; i <= M_; ++i) {
     double s = 0.0;
-    if (any) {
-      const double* col = &bi(1, i);
-      for (int32_t k = 0; k < M_; ++k) s += cB_[k] * col[k];
-    }
+    const double* col = &bi(1, i);
+    for (const int32_t k : costpos_) s += cB_[k] * col[k];
     Y_[i - 1] = s;
   }
 }
@@ -171,27 +199,32 @@ void Simplex::multipliers() {
 void Simplex::pricing() {
   const bool p2 = !phase1_;
   const double ztol = ZTOL_;
-  const int32_t m = M_;
   const int32_t ns = NS_;
   const double* y = Y_.data();
   const char* basic = basic_.data();
   double* r = R_.data();
-  const bool team = !omp_in_parallel() && static_cast<long>(m) * ns >= kSmplxParallelWork;
-#pragma omp parallel for schedule(static) if (team)
-  for (int32_t J = 1; J <= ns; ++J) {
+  const int32_t* cs = colstart_.data();
+  const int32_t* ri = rowidx_.data();
+  const double* va = val_.data();
+  const double* c = C_;
+  const auto price = [=](int32_t J) {
     if (basic[J]) {
       r[J] = 0.0;
-      continue;
+      return;
     }
-    const double* a = acol(J);
     double s = 0.0;
-    for (int32_t i = 0; i < m; ++i) s += y[i] * a[i];
+    for (int32_t e = cs[J - 1]; e < cs[J]; ++e) s += y[ri[e]] * va[e];
     if (p2) {
-      const double c = C_[J - 1];
-      s -= c;
-      if (s < 0.0 && std::fabs(s) < std::fabs(c) * ztol) s = 0.0;
+      s -= c[J - 1];
+      if (s < 0.0 && std::fabs(s) < std::fabs(c[J - 1]) * ztol) s = 0.0;
     }
     r[J] = s;
+  };
+  if (!omp_in_parallel() && static_cast<long>(rowidx_.size()) >= kSmplxParallelWork) {
+#pragma omp parallel for schedule(static)
+    for (int32_t J = 1; J <= ns; ++J) price(J);
+  } else {
+    for (int32_t J = 1; J <= ns; ++J) price(J);
   }
   for (int32_t J = NS_ + 1; J <= N_; ++J)
     R_[J] = basic_[J] ? 0.0 : unit_sign(J) * Y_[unit_row(J) - 1];
@@ -228,12 +261,10 @@ void Simplex::transformed_column(int32_t J) {
     for (int32_t i = 1; i <= M_; ++i) w_[i - 1] = sg * bi(i, r);
     amax = 1.0;
   } else {
-    const double* a = acol(J);
-    for (int32_t k = 1; k <= M_; ++k) {
-      const double ak = a[k - 1];
-      if (ak == 0.0) continue;
+    for (int32_t e = colstart_[J - 1]; e < colstart_[J]; ++e) {
+      const double ak = val_[e];
       amax = std::max(amax, std::fabs(ak));
-      const double* col = &bi(1, k);
+      const double* col = &bi(1, rowidx_[e] + 1);
       for (int32_t i = 0; i < M_; ++i) w_[i] += col[i] * ak;
     }
   }
@@ -277,6 +308,7 @@ int32_t Simplex::ratio_test() const {
 // Elementary row operations on the explicit inverse with pivot w(r).
 void Simplex::pivot(int32_t r, int32_t J) {
   const double wr = w_[r - 1];
+  const double rj = R_[J];
   const double theta = XB_[r - 1] / wr;
   for (int32_t i = 1; i <= M_; ++i)
     if (i != r) XB_[i - 1] -= theta * w_[i - 1];
@@ -292,6 +324,9 @@ void Simplex::pivot(int32_t r, int32_t J) {
   IBASIS_[r - 1] = J;
   basic_[J] = 1;
   banned_ = 0;
+  // y' = y - R(J) x (row r of the new inverse).
+  for (int32_t i = 1; i <= M_; ++i) Y_[i - 1] -= rj * bi(r, i);
+  ++y_updates_;
 }
 
 void Simplex::check_accuracy() {
@@ -400,6 +435,7 @@ int32_t Simplex::solve(int32_t ISTATUS_in, int32_t MAXIT, int32_t& NITER,
           if (IBASIS_[k] > N_) XB_[k] = 0.0;
         drive_out_phase1();
         phase1_ = false;
+        y_fresh_needed_ = true;
         continue;
       }
       if (errest_ <= kErrMax) { status = kSmplxOptimal; break; }

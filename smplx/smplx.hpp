@@ -67,9 +67,9 @@ void SMPLX1(const double* A, const double* B0, const double* C, int32_t LDA,
 int32_t CROUT1(double* A, int32_t LDA, int32_t N, int32_t IEND, int32_t* INDX,
                double* TEMP);
 
-// Smallest M * NSTRUC for which the pricing loop starts a team of threads;
-// below it the loop runs on the calling thread (the dot products of a
-// small programme take less time than waking the team).
+// Smallest number of non-zero entries of A for which the pricing loop starts
+// a team of threads; below it the loop runs on the calling thread (the dot
+// products of a small programme take less time than waking the team).
 constexpr long kSmplxParallelWork = 16384;
 
 }  // namespace tarv

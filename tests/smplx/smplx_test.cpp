@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -317,8 +318,9 @@ TEST(SmplxVsGlpk, CSharpeningProgrammesOfARealSurvey) {
 // threads give the same bits.
 TEST(Smplx, OneAndTwoThreadsGiveIdenticalResults) {
   std::mt19937 g(7);
-  const Lp lp = random_lp(g, 120, 240, 40, 20, 0.3);
-  ASSERT_GE(static_cast<long>(lp.M) * lp.NSTRUC, kSmplxParallelWork);
+  const Lp lp = random_lp(g, 120, 240, 40, 20, 0.7);
+  // Large enough for the pricing loop to start a team.
+  ASSERT_GE(std::count_if(lp.A.begin(), lp.A.end(), [](double v) { return v != 0.0; }), kSmplxParallelWork);
   const int before = omp_get_max_threads();
   omp_set_num_threads(1);
   const Solved one = solve(lp, 5000);
