@@ -114,11 +114,6 @@ std::vector<std::string> failed_writes_message(const std::vector<std::string>& f
       say("    The response of this system type (ISTEP = " + std::to_string(rs.cfg.ISTEP) + ")");
       say("    is not available in this version of the TarvAIR engine.");
       break;
-    case 902:
-      say("    The sharpening asked for (ISHARP = " + std::to_string(rs.cfg.ISHARP) + ")");
-      say("    is not available in this version of the TarvAIR engine.");
-      say("    Set ISHARP = 0 on the PAR file for unsharpened CDIs.");
-      break;
     case 502:
       say("    The number of channels (NCH) exceeds the engine limit of 150.");
       break;

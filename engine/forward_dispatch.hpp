@@ -3,9 +3,8 @@
 // sharpening of a finished sounding.
 //
 // Routines that this build does not have yet report the engine error
-// kIerrNotAvailable (forward responses, ASSUBR, CHRSTC) or
-// kIerrSharpeningNotAvailable (SHARP2, SHARP_CS) instead of returning a
-// number that would look like a result. The console program treats any
+// kIerrNotAvailable (forward responses, ASSUBR, CHRSTC) instead of returning
+// a number that would look like a result. The console program treats any
 // non-zero IERR as the end of the run.
 #pragma once
 
@@ -18,10 +17,6 @@ namespace tarv {
 // IERR: the forward response (or the characteristic-curve routine) of the
 // requested system type is not available in this engine.
 constexpr int32_t kIerrNotAvailable = 901;
-// IERR: the requested sharpening (ISHARP 1 or 2) is not available in this
-// engine. An error, not silently unsharpened output: the user asked for
-// sharpened sections and must not receive unsharpened ones under that name.
-constexpr int32_t kIerrSharpeningNotAvailable = 902;
 
 enum class ForwardRoutine { HOISTEM, NEWTEM, CENTRAL, SLING, FWD };
 

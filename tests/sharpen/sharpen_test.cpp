@@ -253,3 +253,56 @@ TEST(CSharpening, DepthRemappingFollowsTheConductivityRatio) {
 
 }  // namespace
 }  // namespace tarv
+
+namespace tarv {
+namespace {
+
+// A two-layer earth, 40 m of one conductivity over a half-space of another
+// (conductor under resistor and the reverse). The transformed sounding is
+// taken as what both sharpenings read it as: at each depth z the
+// depth-weighted average of the true conductivity from the surface down,
+// with the share F(x; z) = (x/z)(2 - x/z) of the sensitivity above x (the
+// weight of the C-sharpening programme). There is no layered-earth EM
+// response in this engine (only half-space and thin-sheet ones), so this is
+// the model's own averaging, not a full EM simulation. The boundary of a
+// section is the first depth whose conductivity is past the mean of the two
+// layers: both sharpenings put it closer to 40 m than the sounding itself
+// (about 144 m); SHARP2 at about 67 m, the C-sharpening within 70 m with its
+// depths stretched by 1.25.
+TEST(SharpeningPhysics, TwoLayerBoundaryMovesTowardsTheTrueDepth) {
+  constexpr double D = 40;
+  const auto F = [](double x, double z) { return x >= z ? 1.0 : (x / z) * (2 - x / z); };
+  for (const auto& layers : {std::pair{20.0, 300.0}, std::pair{300.0, 20.0}}) {
+    const double s1 = layers.first, s2 = layers.second, mid = (s1 + s2) / 2;
+    std::vector<double> z, s;
+    for (double zz = 10; zz < 250; zz *= 1.1) {
+      z.push_back(zz);
+      s.push_back(zz <= D ? s1 : s1 * F(D, zz) + s2 * (1 - F(D, zz)));
+    }
+    const auto boundary = [&](const Sounding& snd) {
+      for (int i = 1; i <= kDim; ++i) {
+        if (snd.S(i) < 0) continue;
+        if (s2 > s1 ? snd.S(i) >= mid : snd.S(i) <= mid) return snd.Z(i);
+      }
+      return 1e9;
+    };
+    const Sounding raw(z, s);
+    const double unsharpened = boundary(raw);
+    EXPECT_NEAR(unsharpened, 144.2, 0.1);  // (1 - 40/z)^2 = 1/2 at z = 136.6, the next depth
+    Sounding s2snd(z, s);
+    int nacc = 0, imin1 = 0;
+    SHARP2(s2snd.zd, s2snd.sigd, 1, s2snd.n, s2snd.zw, s2snd.sw, kDim, nacc, imin1, 0, nullptr);
+    const double sharp2 = boundary(s2snd);
+    Sounding cs(z, s);
+    const CsRun r = sharp_cs(cs, 3);
+    ASSERT_EQ(r.nfail, 0);
+    const double csharp = boundary(cs);
+    EXPECT_LT(std::fabs(sharp2 - D), 0.5 * std::fabs(unsharpened - D)) << s1 << " over " << s2;
+    EXPECT_LT(std::fabs(csharp - D), 0.7 * std::fabs(unsharpened - D)) << s1 << " over " << s2;
+    // The layer above the boundary keeps the top conductivity.
+    EXPECT_NEAR(cs.S(1), s1, 0.05 * s1);
+  }
+}
+
+}  // namespace
+}  // namespace tarv
