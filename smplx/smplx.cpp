@@ -31,6 +31,9 @@ constexpr double kPhase1Limit = -1e-9;
 // Iterations that must pass after a re-inversion before another one is
 // made rather than a negative conclusion accepted.
 constexpr int kReinvertAfter = 5;
+// Smallest pivot of the ratio test, relative to the largest entry of the
+// transformed column.
+constexpr double kPivotTol = 1e-9;
 // Pivots after which the multipliers are computed afresh from the inverse.
 constexpr int kFreshMultipliers = 10;
 
@@ -290,14 +293,19 @@ int32_t Simplex::ratio_test() const {
       }
     if (r != 0) return r;
   }
+  // Pivots below kPivotTol times the largest entry of the column are not
+  // taken: a pivot at rounding level would leave a singular basis.
+  double wmax = 0.0;
+  for (int32_t i = 0; i < M_; ++i) wmax = std::max(wmax, std::fabs(w_[i]));
+  const double wmin = kPivotTol * wmax;
   double best = DPMPAR(3);
   for (int32_t i = 1; i <= M_; ++i)
-    if (w_[i - 1] > 0.0) best = std::min(best, std::max(XB_[i - 1], 0.0) / w_[i - 1]);
+    if (w_[i - 1] > wmin) best = std::min(best, std::max(XB_[i - 1], 0.0) / w_[i - 1]);
   int32_t r = 0;
   double piv = 0.0;
   const double tie = best + std::fabs(best) * 1e-12;
   for (int32_t i = 1; i <= M_; ++i) {
-    if (w_[i - 1] > 0.0 && std::max(XB_[i - 1], 0.0) / w_[i - 1] <= tie && w_[i - 1] > piv) {
+    if (w_[i - 1] > wmin && std::max(XB_[i - 1], 0.0) / w_[i - 1] <= tie && w_[i - 1] > piv) {
       piv = w_[i - 1];
       r = i;
     }
