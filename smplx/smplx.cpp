@@ -25,15 +25,18 @@ namespace {
 constexpr double kErrMax = 0.01;
 constexpr double kSmallPivot = 0.005;
 constexpr double kSlackFactor = 1.1;
-// Entering limit of phase 1: reduced costs of phase 1 are sums of basis
-// inverse entries, and a rounding residue must not count as an improvement.
-constexpr double kPhase1Limit = -1e-9;
+// Entering limit of phase 1: the phase-1 costs are 0 and -1, so the limit
+// of phase 2 with the smallest non-zero cost 1 (-ZTOL): a smaller gain is
+// rounding in an inverse that has lost digits, and taking it can pivot on
+// noise.
 // Iterations that must pass after a re-inversion before another one is
 // made rather than a negative conclusion accepted.
 constexpr int kReinvertAfter = 5;
 // Smallest pivot of the ratio test, relative to the largest entry of the
 // transformed column.
 constexpr double kPivotTol = 1e-9;
+// Pivots after which the inverse is rebuilt in any case.
+constexpr int kReinvertEvery = 30;
 // Pivots after which the multipliers are computed afresh from the inverse.
 constexpr int kFreshMultipliers = 10;
 
@@ -235,7 +238,7 @@ void Simplex::pricing() {
 
 // The entering column, or 0 when the phase is finished.
 int32_t Simplex::entering() const {
-  double limit = phase1_ ? kPhase1Limit : -cminnz_ * ZTOL_;
+  double limit = phase1_ ? -ZTOL_ : -cminnz_ * ZTOL_;
   int32_t best = 0;
   for (int32_t J = 1; J <= NS_; ++J) {
     if (!basic_[J] && J != banned_ && R_[J] < limit) {
@@ -464,7 +467,10 @@ int32_t Simplex::solve(int32_t ISTATUS_in, int32_t MAXIT, int32_t& NITER,
     ++NITER;
     ++since_reinv_;
     check_accuracy();
-    if (errest_ > kErrMax && since_reinv_ >= kReinvertAfter) {
+    // Besides the accuracy check, the inverse is rebuilt every
+    // kReinvertEvery pivots, before rounding in the updates can grow
+    // unnoticed in the positions the check does not examine.
+    if ((errest_ > kErrMax && since_reinv_ >= kReinvertAfter) || since_reinv_ >= kReinvertEvery) {
       if (!reinvert()) {
         // The new basis cannot be inverted accurately: back to the previous
         // one, and this column is not taken again until the basis changes.

@@ -304,6 +304,37 @@ TEST(SmplxVsGlpk, RandomProgrammes) {
                           "random " + std::to_string(s.m) + "x" + std::to_string(s.ns) + " #" + std::to_string(rep));
 }
 
+// Programmes of the C-sharpening run of the Bookpurnong survey on which
+// phase 1 ends infeasible after a long degenerate walk (NUM_SPLIT, noise %,
+// accepted depths scaled, conductivities): a pivot at rounding level in the
+// ratio test once made the re-inversion before that conclusion singular.
+struct HardProgramme {
+  int32_t nl;
+  double noise;
+  std::vector<double> z, s;
+};
+const HardProgramme kHard[] = {
+    {3, 1.5, {2.256546, 2.661804, 3.401456, 3.896482, 4.518265, 5.158714, 6.385955, 7.614783, 8.802792, 13.497613, 17.305575, 21.574577, 26.360348, 31.727444, 37.562879, 44.111292, 51.438059, 59.692759},
+     {3992.448888, 3992.448888, 3992.448888, 3992.448888, 3992.448888, 3992.448888, 6020.395268, 9189.781417, 15667.065283, 882.978055, 882.978055, 882.978055, 882.978055, 882.978055, 940.250393, 940.250393, 940.250393, 940.250393}},
+    {3, 9.5, {2.038033, 2.482939, 2.868536, 3.294954, 3.838412, 4.521027, 5.224133, 6.709557, 8.326135, 10.003203, 11.616106, 13.283628, 20.451732, 26.868154, 33.470792, 39.900674, 50.145556},
+     {4894.466751, 3312.573510, 3312.573510, 3312.573510, 3312.573510, 3312.573510, 3312.573510, 3830.649717, 4722.560635, 7313.344795, 11250.000000, 20898.168793, 777.685979, 777.685979, 924.869952, 1220.849845, 610.424923}},
+    {3, 9, {2.137130, 2.598920, 2.999151, 3.441751, 4.005832, 4.714353, 5.386723, 6.778749, 8.230122, 9.695078, 11.773991, 13.641058, 20.704172, 28.628764, 37.521588, 47.471425},
+     {4451.086205, 3074.771514, 3074.771514, 3074.771514, 3074.771514, 3074.771514, 3622.353956, 5257.927462, 6841.439524, 10156.826978, 21724.752238, 54995.020298, 509.842775, 509.842775, 509.842775, 509.842775}},
+};
+
+TEST(SmplxVsGlpk, InfeasibleAfterALongDegenerateWalk) {
+  if (!testing::glpk_available()) GTEST_SKIP() << "GLPK not found at build time: cross-check skipped";
+  int n = 0;
+  for (const HardProgramme& h : kHard) {
+    const Lp lp = sharpening_lp(h.z, h.s, h.nl, h.noise);
+    expect_same_as_glpk(lp, "hard programme " + std::to_string(n++));
+    // With the iteration limit of the C-sharpening the answer is no
+    // solution either way (infeasible or the limit), never lost accuracy.
+    const Solved r = solve(lp, kSharpLpMaxit);
+    EXPECT_TRUE(r.status == kSmplxInfeasible || r.status == kSmplxIterLimit) << r.status;
+  }
+}
+
 TEST(SmplxVsGlpk, CSharpeningProgrammesOfARealSurvey) {
   if (!testing::glpk_available()) GTEST_SKIP() << "GLPK not found at build time: cross-check skipped";
   int n = 0;
