@@ -25,10 +25,6 @@ namespace {
 constexpr double kErrMax = 0.01;
 constexpr double kSmallPivot = 0.005;
 constexpr double kSlackFactor = 1.1;
-// Entering limit of phase 1: the phase-1 costs are 0 and -1, so the limit
-// of phase 2 with the smallest non-zero cost 1 (-ZTOL): a smaller gain is
-// rounding in an inverse that has lost digits, and taking it can pivot on
-// noise.
 // Iterations that must pass after a re-inversion before another one is
 // made rather than a negative conclusion accepted.
 constexpr int kReinvertAfter = 5;
@@ -236,7 +232,10 @@ void Simplex::pricing() {
     R_[J] = basic_[J] ? 0.0 : unit_sign(J) * Y_[unit_row(J) - 1];
 }
 
-// The entering column, or 0 when the phase is finished.
+// The entering column, or 0 when the phase is finished. The entering limit
+// of phase 1 is that of phase 2 for the smallest non-zero phase-1 cost, 1
+// (-ZTOL): a smaller gain is rounding in an inverse that has lost digits,
+// and taking it can pivot on noise.
 int32_t Simplex::entering() const {
   double limit = phase1_ ? -ZTOL_ : -cminnz_ * ZTOL_;
   int32_t best = 0;
