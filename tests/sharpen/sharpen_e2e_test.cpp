@@ -33,6 +33,7 @@ using Station = std::vector<Row>;
 struct SurveyRun {
   testsupport::RunResult result;
   std::vector<Station> stations;  // in file order
+  std::vector<std::string> keys;  // LINE, X, Y, DIST of each station
 };
 
 // Runs the example with the sharpening record "ISHARP 0 1 [NUM_SPLIT]"
@@ -60,7 +61,10 @@ SurveyRun run_example(const TempDir& dir, int isharp, int num_split = kNumSplit)
     int it;
     in >> line >> x >> y >> dist >> mz >> c >> rl >> t >> alt >> txrl >> it;
     const std::string k = l.substr(0, 43);  // LINE, X, Y, DIST
-    if (k != key) r.stations.emplace_back();
+    if (k != key) {
+      r.stations.emplace_back();
+      r.keys.push_back(k);
+    }
     key = k;
     r.stations.back().push_back({-mz, c, t, it});
   }
@@ -119,11 +123,12 @@ TEST(SharpenedSurvey, IsharpOneAndTwoRowsOfEveryStation) {
   EXPECT_NE(cs.result.out.find("      Currently NUM_SPLIT is " + std::to_string(kNumSplit)), std::string::npos)
       << cs.result.out;
   // The anchor channel is the first channel with a depth in the
-  // unsharpened run: match the stations by their rows' anchor times.
-  std::map<double, int> anchors;
-  for (const Station& st : base.stations) ++anchors[st.front().time];
+  // unsharpened run (the same station, by LINE, X, Y and DIST).
+  std::map<std::string, double> anchors;
+  for (size_t i = 0; i < base.stations.size(); ++i) anchors[base.keys[i]] = base.stations[i].front().time;
   int checked = 0;
-  for (const Station& st : cs.stations) {
+  for (size_t n = 0; n < cs.stations.size(); ++n) {
+    const Station& st = cs.stations[n];
     ASSERT_GT(st.size(), static_cast<size_t>(kNumSplit + 1));
     const int itercs = st.front().itercs;
     EXPECT_GE(itercs, 1);
@@ -132,7 +137,8 @@ TEST(SharpenedSurvey, IsharpOneAndTwoRowsOfEveryStation) {
     // Uniform layers: anchor time, depths d/2, 3d/2, ... with the first
     // pair's layer at (N + 1/2) d.
     const double anchor = st.front().time;
-    EXPECT_TRUE(anchors.count(anchor)) << anchor;
+    ASSERT_TRUE(anchors.count(cs.keys[n])) << cs.keys[n];
+    EXPECT_EQ(anchor, anchors[cs.keys[n]]) << cs.keys[n];
     // d from the first row, written with two decimals: the error of a
     // depth l + 1/2 layers down grows as (2l + 1) half-units plus its own.
     const double d = 2 * st.front().z;
