@@ -38,12 +38,13 @@ struct SurveyRun {
 
 // Runs the example with the sharpening record "ISHARP 0 1 [NUM_SPLIT]"
 // (only the run CDI file) on flightline 2003.
-SurveyRun run_example(const TempDir& dir, int isharp, int num_split = kNumSplit) {
+SurveyRun run_example(const TempDir& dir, int isharp, int num_split = kNumSplit, int iprint = 0) {
   const fs::path src = fs::path(TARV_EXAMPLES_DIR) / "skytem_bookpurnong_hm";
   fs::copy_file(src / "book_hm_z.dat", dir / "book_hm_z.dat", fs::copy_options::skip_existing);
   std::string par;
   for (const std::string& l : testsupport::read_lines(src / "BOOK_HM.PAR")) {
     if (l == "2000 2999") par += "2003 2003\n";
+    else if (l == "30 0.5 0.001 0") par += "30 0.5 0.001 " + std::to_string(iprint) + "\n";
     else if (l == "0 0 15") par += std::to_string(isharp) + " 0 1" + (isharp == 2 ? " " + std::to_string(num_split) : "") + "\n";
     else par += l + "\n";
   }
@@ -179,6 +180,32 @@ TEST(SharpenedSurvey, NumSplitTooLargeStopsWithAClearMessage) {
                                       "     NUM_SPLIT plus the number of channels exceeds the 160 layers",
                                       "     of a C-sharpened section. Use a smaller NUM_SPLIT."}))
       << r.result.out;
+}
+
+}  // namespace
+}  // namespace tarv
+
+namespace tarv {
+namespace {
+
+// With IPRINT = 1 the LP report of every C-sharpened station goes to the
+// engine's trace file, twelve lines each, and none of it to the console.
+TEST(SharpenedSurvey, LpReportGoesToTheEngineTraceFile) {
+  TempDir dir;
+  const SurveyRun r = run_example(dir, 2, kNumSplit, 1);
+  ASSERT_EQ(r.result.exit_code, 0);
+  const std::vector<std::string> trace = testsupport::read_lines(dir / "TarvAIR_engine_trace.txt");
+  int reports = 0;
+  for (size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].rfind(" NSIG=", 0) != 0) continue;
+    ++reports;
+    ASSERT_LT(i + 11, trace.size());
+    EXPECT_EQ(trace[i + 1], " IND= 0");
+    EXPECT_EQ(trace[i + 10], " Should be < or = 1");
+    EXPECT_EQ(trace[i + 11], "  ");
+  }
+  EXPECT_EQ(reports, static_cast<int>(r.stations.size()));
+  EXPECT_EQ(r.result.out.find(" NSIG="), std::string::npos);
 }
 
 }  // namespace
