@@ -60,8 +60,9 @@ void put(std::string& s, double v) {
   s.append(buf, r.ptr);
 }
 
-// Writes SURVEY.PAR and SURVEY.XYZ of `n` stations into `dir`.
-void write_survey(const fs::path& dir, long n) {
+// Writes SURVEY.PAR and SURVEY.XYZ of `n` stations into `dir`, with the
+// sharpening record "ISHARP ITSHEET OutputFmt [NUM_SPLIT]" given.
+void write_survey(const fs::path& dir, long n, const char* sharpening = "0 0 1") {
   const std::vector<double> amps = amplitude_table();
   std::string par = "End-to-end benchmark survey\n";
   par += (dir / "SURVEY.XYZ").string();
@@ -80,7 +81,9 @@ void write_survey(const fs::path& dir, long n) {
   }
   // ITMAX, PERT, TOL, IPRINT; IINT; SIG1, SIG1MAX; PCERR0, SDMIN0, IEDIT;
   // ISHARP, ITSHEET, OutputFmt; IHC; RON, ROFF.
-  par += "30 0.5 1e-4 0\n10\n0.05 10\n0.1 0 1\n0 0 1\n0\n200 20\n";
+  par += "30 0.5 1e-4 0\n10\n0.05 10\n0.1 0 1\n";
+  par += sharpening;
+  par += "\n0\n200 20\n";
   FILE* f = std::fopen((dir / "SURVEY.PAR").c_str(), "w");
   std::fwrite(par.data(), 1, par.size(), f);
   std::fclose(f);
@@ -148,15 +151,19 @@ ChildRun run_tarvair(const fs::path& par) {
   return r;
 }
 
+// Sharpening records of BM_TarvairSharpening, by its second argument.
+const char* const kSharpening[] = {"0 0 1", "1 0 1", "2 0 1 3"};
+
 void BM_Tarvair(benchmark::State& state) {
   const long n = state.range(0);
+  const long isharp = state.range(1);
   char tmpl[] = "/tmp/tarv_e2e_bench_XXXXXX";  // no dot: the stem is the PAR path up to its dot
   if (!mkdtemp(tmpl)) {
     state.SkipWithError("cannot create a temporary folder");
     return;
   }
   const fs::path dir = tmpl;
-  write_survey(dir, n);
+  write_survey(dir, n, kSharpening[isharp]);
   ChildRun last;
   for (auto _ : state) {
     last = run_tarvair(dir / "SURVEY.PAR");
@@ -182,10 +189,22 @@ void BM_Tarvair(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Tarvair)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Arg(80000)
-    ->ArgName("stations")
+    ->Args({2000, 0})
+    ->Args({20000, 0})
+    ->Args({80000, 0})
+    ->ArgNames({"stations", "ISHARP"})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// The same survey without sharpening, with SHARP2 and with the
+// C-sharpening (NUM_SPLIT 3), in one run: compare the stations/CPU-s.
+BENCHMARK(BM_Tarvair)
+    ->Args({2000, 0})
+    ->Args({2000, 1})
+    ->Args({2000, 2})
+    ->ArgNames({"stations", "ISHARP"})
+    ->Name("BM_TarvairSharpening")
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

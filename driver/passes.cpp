@@ -132,13 +132,12 @@ std::vector<std::string> failed_writes_message(const std::vector<std::string>& f
     case 901:
       for (const std::string& t : not_available_texts(rs.cfg.ISTEP)) say(t);
       break;
-    case 902:
-      say("    The sharpening asked for (ISHARP = " + std::to_string(rs.cfg.ISHARP) + ")");
-      say("    is not available in this version of the TarvAIR engine.");
-      say("    Set ISHARP = 0 on the PAR file for unsharpened CDIs.");
-      break;
     case 502:
       say("    The number of channels (NCH) exceeds the engine limit of 150.");
+      break;
+    case 903:
+      say("    NUM_SPLIT plus the number of channels exceeds the 160 layers");
+      say("    of a C-sharpened section. Use a smaller NUM_SPLIT.");
       break;
     default: break;
   }
@@ -312,7 +311,9 @@ void end_of_data(RunState& rs, int32_t line_counter, double moment_sum, int32_t 
     c.say("      Unable to find C-sharpened solution at", failures, " stations.");
     c.say("      If NUM_SPLIT is small then you could try");
     c.say("      re-processing with a larger NUM_SPLIT.");
-    c.say("      Currently NUM_SPLIT is", e.ValsMisc1[2]);
+    // The value the user gave (the copy as read): the working value in
+    // element 3 is a fixed 99999 that no PAR file sets.
+    c.say("      Currently NUM_SPLIT is", truncate_packed(e.ValsMisc1[3]));
     c.blank();
   }
 

@@ -22,8 +22,9 @@ constexpr int32_t kIerrChannelCount = 502;
 //   2    half-sine pulse length not 1, 2 or 4 ms with abs(IDAT) = 1
 //   1    two-component waveform response with a data type it cannot model
 //   901  forward response of the system type not available in this engine
-//   902  requested sharpening not available in this engine
 //        (engine/forward_dispatch.hpp)
+//   903  C-sharpened section (NUM_SPLIT + NCH layers) too long for the
+//        output arrays (engine/forward_dispatch.hpp)
 // The call never clears IERR: the caller sets it to 0 before every call.
 // Every line the call writes goes to the sink of `kr` (kr.out()); records
 // with sinks of their own are independent engines and can be used side by

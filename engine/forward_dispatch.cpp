@@ -159,10 +159,4 @@ int32_t characteristic_curves(KeptRecord& kr, EngineArgs& a) {
   return 0;
 }
 
-int32_t sharpen_sounding(KeptRecord& kr, EngineArgs& a) {
-  (void)kr;
-  (void)a;
-  return kIerrSharpeningNotAvailable;
-}
-
 }  // namespace tarv

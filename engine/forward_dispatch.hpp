@@ -3,9 +3,9 @@
 // sharpening of a finished sounding.
 //
 // Routines that this build does not have yet report the engine error
-// kIerrNotAvailable (the measured-waveform responses CENTRAL and SLING) or
-// kIerrSharpeningNotAvailable (SHARP2, SHARP_CS) instead of returning a
-// number that would look like a result. The console program treats any
+// kIerrNotAvailable instead of returning a number that would look like a
+// result (every routine is built today; routine_available() says so in one
+// place). The console program treats any
 // non-zero IERR as the end of the run.
 #pragma once
 
@@ -18,10 +18,6 @@ namespace tarv {
 // IERR: the forward response (or the characteristic-curve routine) of the
 // requested system type is not available in this engine.
 constexpr int32_t kIerrNotAvailable = 901;
-// IERR: the requested sharpening (ISHARP 1 or 2) is not available in this
-// engine. An error, not silently unsharpened output: the user asked for
-// sharpened sections and must not receive unsharpened ones under that name.
-constexpr int32_t kIerrSharpeningNotAvailable = 902;
 
 enum class ForwardRoutine { HOISTEM, NEWTEM, CENTRAL, SLING, FWD };
 
@@ -108,9 +104,17 @@ int32_t starting_conductivity(KeptRecord& kr, EngineArgs& a, int ICH,
 // Returns 0 or an IERR.
 int32_t characteristic_curves(KeptRecord& kr, EngineArgs& a);
 
+// IERR: the C-sharpened sounding (NUM_SPLIT uniform layers, the channels and
+// two diagnostics) does not fit into the 161 output pairs.
+constexpr int32_t kIerrSharpenLayers = 903;
+
 // SHARP2 (ISHARP = 1) or SHARP_CS (ISHARP = 2) on CONDY(1..MCHAN) and
-// Z(1..MCHAN); writes the sharpened sounding and its length back. Returns 0
-// or an IERR.
+// Z(1..MCHAN); writes the sharpened sounding and its length back (SHARP2:
+// the index of the last accepted pair; SHARP_CS: NUM_SPLIT + that index,
+// with the anchor channel in CONDY(NCH+NUM_SPLIT+1) and the noise levels
+// tried in Z(NCH+NUM_SPLIT+1)). The start index of SHARP2 is kept in the
+// record (IMIN1), the C-sharpening failure count in misc6. Defined in
+// engine/sharpening.cpp. Returns 0 or kIerrSharpenLayers.
 int32_t sharpen_sounding(KeptRecord& kr, EngineArgs& a);
 
 }  // namespace tarv

@@ -155,6 +155,7 @@ void start_of_call(KeptRecord& kr, EngineArgs& a) {
 
 void first_call_setup(KeptRecord& kr, EngineArgs& a) {
   LOAD_CONST(kr);
+  kr.IMIN1 = 0;
   kr.MU0 = kMU0;  // 4e-7*PI
   kr.R2 = a.R * a.R;
   kr.MUR2 = kr.MU0 * kr.R2;

@@ -107,6 +107,7 @@ struct KeptRecord {
   double PCERR[kMaxChannels]{};  // per-channel percentage errors (first call)
   double SDMIN[kMaxChannels]{};  // per-channel minimum amplitudes (first call)
   double sharp_misfit_limit = 1.0;  // 10 with ISHARP = 1, else 1 (every call)
+  int32_t IMIN1 = 0;        // SHARP2 start index of the previous station (0: none yet)
   int32_t LFIRST = 1;       // component range from MODE
   int32_t LLAST = 2;
   int32_t IONE[2] = {1, -1};  // signs of components 1 and 2 (IONE(1), IONE(2))

@@ -451,19 +451,14 @@ TEST(EndToEnd, IprintOneListsEveryStationBeforeItsCall) {
   }
 }
 
-// Sharpening is not in this engine yet: a run that asks for it stops at the
-// first station with the engine's code and says what to do, rather than
-// writing unsharpened sections as if they were sharpened.
-TEST(EndToEnd, SharpeningNotAvailableStopsWithAClearMessage) {
+// A run that asks for sharpening gets it: the engine no longer stops with
+// IERR 902, and the run ends normally.
+TEST(EndToEnd, SharpeningRunsToTheEnd) {
   Par par;
   par.ISHARP = 1;
   const SurveyRun run(par, line_of(par, 7, {"100", "200"}));
-  EXPECT_NE(run.result.exit_code, 0);
-  EXPECT_TRUE(has_block(run.console, con({" **** Error detected: IERR = 902",
-                                          "    The sharpening asked for (ISHARP = 1)",
-                                          "    is not available in this version of the TarvAIR engine.",
-                                          "    Set ISHARP = 0 on the PAR file for unsharpened CDIs."})))
-      << run.result.out;
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  EXPECT_EQ(run.result.out.find("Error detected"), std::string::npos) << run.result.out;
 }
 
 // A station flown below 1 m stops the run with IERR 501 and its position on
