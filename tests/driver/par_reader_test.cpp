@@ -523,7 +523,7 @@ TEST(ParInputRecords, LineEndsLengthAndStepBack) {
 
 TEST(ParListing, EchoOfTheBaseFile) {
   const EndToEnd e = run_par(par_text({}));
-  ASSERT_EQ(e.exit_code, 0) << e.out;
+  ASSERT_EQ(e.exit_code, testsupport::kExitNothingTransformed) << e.out;
   // Checked line by line against the labels of each record.
   const std::vector<std::string> want = {
       " #V3#",
@@ -552,7 +552,7 @@ TEST(ParListing, EchoOfTheBaseFile) {
 
   // CRLF line ends read exactly as LF.
   const EndToEnd crlf = run_par(par_text({}, -1, {}, "\r\n"));
-  EXPECT_EQ(crlf.exit_code, 0);
+  EXPECT_EQ(crlf.exit_code, testsupport::kExitNothingTransformed);
   EXPECT_EQ(crlf.listing, want);
 }
 
@@ -578,7 +578,7 @@ TEST(ParListing, ReceiverAndPulseLines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const EndToEnd e = run_par(par_text(c.edits));
-    EXPECT_EQ(e.exit_code, 0) << e.out;
+    EXPECT_EQ(e.exit_code, testsupport::kExitNothingTransformed) << e.out;
     EXPECT_TRUE(has_block(e.listing, lines_of(c.listing)));
   }
 }
@@ -600,7 +600,7 @@ void check(const MessageCase& c) {
   if (c.fatal)
     EXPECT_EQ(e.exit_code, 1);
   else
-    EXPECT_EQ(e.exit_code, 0);
+    EXPECT_EQ(e.exit_code, testsupport::kExitNothingTransformed);
   EXPECT_TRUE(has_block(e.console, lines_of(c.console))) << e.out;
   if (!c.listing.empty()) {
     EXPECT_TRUE(has_block(e.listing, lines_of(c.listing)));
@@ -1315,7 +1315,7 @@ TEST(ParFiles, PrintLevelFilesAndProtectedNames) {
     d.write("DATA.XYZ", "");
     testsupport::RunOptions o;
     o.cwd = d.path();
-    EXPECT_EQ(testsupport::run_tarvair({"RUN.PAR"}, o).exit_code, 0);
+    EXPECT_EQ(testsupport::run_tarvair({"RUN.PAR"}, o).exit_code, testsupport::kExitNothingTransformed);
     for (const auto& f : c.files) EXPECT_TRUE(testsupport::fs::exists(d / f)) << f;
     if (std::string(c.iprint) == "3") {
       const auto v = testsupport::read_lines(d / "VIRGA.par");
@@ -1379,7 +1379,7 @@ TEST(ParFiles, OutputsOfARunStartedFromAnotherFolder) {
     o.cwd = d / "work";
     o.timeout_seconds = 60;
     const auto r = testsupport::run_tarvair({"../RUN.PAR"}, o);
-    ASSERT_EQ(r.exit_code, 0) << r.out;
+    ASSERT_EQ(r.exit_code, testsupport::kExitNothingTransformed) << r.out;
     std::set<std::string> in_par_folder, in_work;
     for (const auto& e : testsupport::fs::directory_iterator(d.path()))
       if (e.is_regular_file()) in_par_folder.insert(e.path().filename().string());
