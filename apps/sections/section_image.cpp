@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <numeric>
 #include <stdexcept>
 
@@ -151,14 +152,24 @@ void draw(cairo_t* cr, const SectionLine& line, const ImageStyle& style) {
   text_at(cr, "Distance along line (m)", (L + R) / 2, B + 30, 0.5, 0);
   cairo_save(cr);
   cairo_translate(cr, 18, (T + B) / 2);
-  cairo_rotate(cr, -M_PI / 2);
+  cairo_rotate(cr, -std::numbers::pi / 2);
   text_at(cr, style.elevation ? "Elevation (m)" : "Depth below ground (m)", 0, 0, 0.5, 0);
   cairo_restore(cr);
 
   // Title, and what the two lines are.
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, 16);
-  text_at(cr, line_title(line.line, style.title), L, 14, 0, 0);
+  // The title shrinks to fit the picture's width (a long PAR title).
+  const std::string title = line_title(line.line, style.title);
+  double size = 16;
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t te;
+  cairo_text_extents(cr, title.c_str(), &te);
+  const double room = style.width - L - 12;
+  if (te.x_advance > room) {
+    size = std::max(9.0, size * room / te.x_advance);
+    cairo_set_font_size(cr, size);
+  }
+  text_at(cr, title, L, 14, 0, 0);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 11);
   cairo_set_source_rgb(cr, 0.15, 0.1, 0.05);
@@ -228,7 +239,7 @@ void draw(cairo_t* cr, const SectionLine& line, const ImageStyle& style) {
   text_at(cr, "mS/m", bx + bw / 2, T - 6, 0.5, 1);
   cairo_save(cr);
   cairo_translate(cr, bx - 14, (T + B) / 2);
-  cairo_rotate(cr, -M_PI / 2);
+  cairo_rotate(cr, -std::numbers::pi / 2);
   text_at(cr, "Conductivity", 0, 0, 0.5, 0.5);
   cairo_restore(cr);
 }
