@@ -8,6 +8,7 @@
 #include <fstream>
 #include <ostream>
 #include <stdexcept>
+#include <thread>
 
 #include "apps/sections/section_image.hpp"
 #include "textio/console.hpp"
@@ -17,14 +18,15 @@ namespace sections {
 
 const char* const kUsage =
     "usage: tarvair-sections [--out DIR] [--range MIN MAX] [--map viridis|rainbow]\n"
-    "                        [--size WIDTHxHEIGHT] [--title TEXT] FILE...\n"
+    "                        [--size WIDTHxHEIGHT] [--title TEXT] [--threads N] FILE...\n"
     "  FILE: the per-flightline .xyz files of a run (RUN_<line>.xyz), or its run .CDI file.\n"
     "  Writes <stem>_<line>.png and .svg for every flightline and index.html into DIR\n"
     "  (default: <stem>_sections beside the first FILE).\n"
     "  --range MIN MAX  colour range in mS/m (default: 2nd and 98th percentiles of the run)\n"
     "  --map            colour map: viridis (default, perceptually uniform) or rainbow\n"
     "  --size           image size in pixels (default 1200x520)\n"
-    "  --title          title after the line number (default: the PAR file's title)\n";
+    "  --title          title after the line number (default: the PAR file's title)\n"
+    "  --threads N      lines drawn at the same time (default: the processors available)\n";
 
 namespace {
 
@@ -76,6 +78,8 @@ void write_output(const std::string& name, const std::string& bytes, const std::
 
 }  // namespace
 
+int Options::default_threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
+
 Options parse_options(const std::vector<std::string>& args) {
   Options o;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -105,6 +109,10 @@ Options parse_options(const std::vector<std::string>& args) {
         throw std::invalid_argument("--size: WIDTHxHEIGHT, from 300x200 to 20000x20000 pixels");
       o.width = static_cast<int>(w);
       o.height = static_cast<int>(h);
+    } else if (a == "--threads") {
+      const double t = number(value("--threads"), "--threads");
+      if (!(t >= 1 && t <= 256 && t == std::floor(t))) throw std::invalid_argument("--threads: 1 to 256");
+      o.threads = static_cast<int>(t);
     } else if (a == "--title") {
       o.title = value("--title");
     } else if (a == "-h" || a == "--help") {
@@ -191,12 +199,33 @@ int run_sections(const Options& options, std::ostream& out, std::ostream& err) {
     style.elevation = survey.has_rl();
     style.title = survey.title;
 
+    // The pictures of a batch of lines are drawn on parallel threads (one
+    // cairo surface each), then written in line order by this thread.
     std::vector<std::string> stems;
-    for (const auto& line : survey.lines) {
-      const auto stem = survey.stem + "_" + std::to_string(line.line);
-      write_output(dir + "/" + stem + ".png", draw_png(line, style), options.inputs);
-      write_output(dir + "/" + stem + ".svg", draw_svg(line, style), options.inputs);
-      stems.push_back(stem);
+    const size_t threads = std::max(1, options.threads);
+    for (size_t first = 0; first < survey.lines.size(); first += threads) {
+      const size_t n = std::min(threads, survey.lines.size() - first);
+      std::vector<std::string> png(n), svg(n);
+      std::vector<std::exception_ptr> failed(n);
+      auto draw = [&](size_t k) {
+        try {
+          png[k] = draw_png(survey.lines[first + k], style);
+          svg[k] = draw_svg(survey.lines[first + k], style);
+        } catch (...) {
+          failed[k] = std::current_exception();
+        }
+      };
+      std::vector<std::thread> pool;
+      for (size_t k = 1; k < n; ++k) pool.emplace_back(draw, k);
+      draw(0);
+      for (auto& t : pool) t.join();
+      for (size_t k = 0; k < n; ++k) {
+        if (failed[k]) std::rethrow_exception(failed[k]);
+        const auto stem = survey.stem + "_" + std::to_string(survey.lines[first + k].line);
+        write_output(dir + "/" + stem + ".png", png[k], options.inputs);
+        write_output(dir + "/" + stem + ".svg", svg[k], options.inputs);
+        stems.push_back(stem);
+      }
     }
     write_output(dir + "/index.html", index_html(survey, stems, style.range, style.map, style.width),
                  options.inputs);

@@ -19,6 +19,8 @@ struct Options {
   MapKind map = MapKind::Viridis;
   int width = 1200, height = 520;
   std::optional<std::string> title;
+  int threads = default_threads();
+  static int default_threads();
 };
 
 // Parses the arguments (without the program name); throws

@@ -279,7 +279,7 @@ TEST(SectionImage, NiceTicks) {
 
 TEST(SectionsProgram, WritesImagesAndAnIndexOfEveryLine) {
   ts::TempDir out;
-  const auto r = ts::run(TARV_SECTIONS_EXE, {"--out", out.path().string(), "--map", "rainbow",
+  const auto r = ts::run(TARV_SECTIONS_EXE, {"--out", out.path().string(), "--map", "rainbow", "--threads", "2",
                                              kFix + "SYN_1001.xyz", kFix + "SYN_1002.xyz"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("2 flightline sections written"), std::string::npos) << r.out;
@@ -292,6 +292,13 @@ TEST(SectionsProgram, WritesImagesAndAnIndexOfEveryLine) {
   EXPECT_NE(html.find("Synthetic blocks &amp; &lt;two&gt; lines"), std::string::npos);
   // Nothing is left beside the outputs.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 5);
+  // Lines drawn on parallel threads give the same files as on one.
+  ts::TempDir one;
+  const auto r1 = ts::run(TARV_SECTIONS_EXE, {"--out", one.path().string(), "--map", "rainbow", "--threads", "1",
+                                              kFix + "SYN_1001.xyz", kFix + "SYN_1002.xyz"});
+  ASSERT_EQ(r1.exit_code, 0) << r1.err;
+  for (const char* f : {"SYN_1001.png", "SYN_1001.svg", "SYN_1002.png", "SYN_1002.svg", "index.html"})
+    EXPECT_EQ(ts::read_file(one / f), ts::read_file(out / f)) << f;
 }
 
 struct UsageCase {
@@ -308,6 +315,7 @@ TEST(SectionsProgram, RefusesWhatItCannotUse) {
       {{"--map", "jet", "x.xyz"}, 2, "--map: viridis or rainbow, not jet"},
       {{"--size", "10x10", "x.xyz"}, 2, "--size"},
       {{"--bogus", "x.xyz"}, 2, "unknown option --bogus"},
+      {{"--threads", "0", "x.xyz"}, 2, "--threads: 1 to 256"},
       {{"/nonexistent/R_1.xyz"}, 1, "cannot open /nonexistent/R_1.xyz"},
   };
   for (const auto& c : cases) {
