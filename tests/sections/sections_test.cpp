@@ -298,9 +298,9 @@ TEST(SectionsProgram, WritesImagesAndAnIndexOfEveryLine) {
   const auto r1 = ts::run(TARV_SECTIONS_EXE, {"--out", one.path().string(), "--map", "rainbow", "--threads", "1",
                                               kFix + "SYN_1001.xyz", kFix + "SYN_1002.xyz"});
   ASSERT_EQ(r1.exit_code, 0) << r1.err;
-  // (cairo numbers the SVG's embedded colour-bar picture from a process-wide
-  // count, which depends on the order the threads drew in.)
-  const std::regex image_id("image[0-9]+");
+  // (cairo numbers the SVG's embedded colour-bar picture and its surface from
+  // a process-wide count, which depends on the order the threads drew in.)
+  const std::regex image_id("(image|surface)[0-9]+");
   for (const char* f : {"SYN_1001.png", "SYN_1001.svg", "SYN_1002.png", "SYN_1002.svg", "index.html"})
     EXPECT_EQ(std::regex_replace(ts::read_file(one / f), image_id, "image"),
               std::regex_replace(ts::read_file(out / f), image_id, "image"))
