@@ -9,8 +9,11 @@ int main(int argc, char** argv) {
   try {
     options = sections::parse_options({argv + 1, argv + argc});
   } catch (const std::invalid_argument& e) {
-    if (*e.what()) std::cerr << "tarvair-sections: " << e.what() << "\n";
-    std::cerr << sections::kUsage;
+    if (!*e.what()) {  // --help
+      std::cout << sections::kUsage;
+      return 0;
+    }
+    std::cerr << "tarvair-sections: " << e.what() << "\n" << sections::kUsage;
     return 2;
   }
   return sections::run_sections(options, std::cout, std::cerr);
