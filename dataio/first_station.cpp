@@ -66,11 +66,7 @@ LookAhead HANDLEFIRSTSTATION(AsciiReader& data, int32_t& LINE, bool& line_header
 
   if (!have) {
     return_to(data, start);
-    c.blank();
-    c.say(">>>>> ERROR : reading station 2, FLTLINE", LINE);
-    c.say(">>>>> Unexpected end-of-file.");
-    c.blank();
-    c.pause();
+    print_second_station_end_of_file(LINE);
     return LookAhead::EndOfFile;
   }
 
@@ -99,21 +95,33 @@ LookAhead HANDLEFIRSTSTATION(AsciiReader& data, int32_t& LINE, bool& line_header
   X2 = value(IX);
   Y2 = value(IY);
 
-  if (LINE2 != LINE) {
-    c.blank();
-    c.say(">>>>> WARNING : only a single station on FLTLINE", LINE);
-    c.say(">>>>> Cannot assign \"East, North\" on the output file.");
-    c.say(">>>>>   This warning could be due to the number");
-    c.say(">>>>>   of readings on a flightline being only");
-    c.say(">>>>>   NSKIP + 1 or fewer, in which case the");
-    c.say(">>>>>   flightline that is too short may be the");
-    c.say(">>>>>   one before the reported flightline number.");
-    c.say(">>>>>   NSKIP =", NSKIP);
-    east_north_warning();
-    c.blank();
-    c.pause();
-  }
+  if (LINE2 != LINE) print_single_station(LINE, NSKIP);
   return LookAhead::Found;
+}
+
+void print_second_station_end_of_file(int32_t LINE) {
+  auto& c = textio::con();
+  c.blank();
+  c.say(">>>>> ERROR : reading station 2, FLTLINE", LINE);
+  c.say(">>>>> Unexpected end-of-file.");
+  c.blank();
+  c.pause();
+}
+
+void print_single_station(int32_t LINE, int32_t NSKIP) {
+  auto& c = textio::con();
+  c.blank();
+  c.say(">>>>> WARNING : only a single station on FLTLINE", LINE);
+  c.say(">>>>> Cannot assign \"East, North\" on the output file.");
+  c.say(">>>>>   This warning could be due to the number");
+  c.say(">>>>>   of readings on a flightline being only");
+  c.say(">>>>>   NSKIP + 1 or fewer, in which case the");
+  c.say(">>>>>   flightline that is too short may be the");
+  c.say(">>>>>   one before the reported flightline number.");
+  c.say(">>>>>   NSKIP =", NSKIP);
+  east_north_warning();
+  c.blank();
+  c.pause();
 }
 
 }  // namespace tarv

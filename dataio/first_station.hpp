@@ -36,6 +36,11 @@ LookAhead HANDLEFIRSTSTATION(AsciiReader& data, int32_t& LINE, bool& line_header
                              int32_t& IX, int32_t& IY, int32_t& ILINE, int32_t& NVAR, int32_t& NSKIP,
                              double& X2, double& Y2);
 
+// The look-ahead's warning blocks, each followed by a pause: no station after
+// the first one of flightline LINE, and the next station on another line.
+void print_second_station_end_of_file(int32_t LINE);
+void print_single_station(int32_t LINE, int32_t NSKIP);
+
 // Goes back to `p`; a file that cannot go back stops the run (the station
 // loop would otherwise lose records without a word).
 void return_to(AsciiReader& data, const AsciiReader::Position& p);

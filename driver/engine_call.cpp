@@ -25,7 +25,9 @@ void load_engine_arguments(const RunConfig& cfg, EngineArgBlock& e) {
   e.NS = cfg.NS;
   e.WN = cfg.WN;
   e.NTIMES = cfg.NCH;
-  e.IHC = cfg.IHC;
+  // Both height-corrected outputs (IHC 1 and -1) need the corrected amplitudes,
+  // which the engine computes when its IHC is 1.
+  e.IHC = cfg.IHC == -1 ? 1 : cfg.IHC;
   e.PERT0 = cfg.PERT;
   e.ITMAX = cfg.ITMAX;
   e.TOL = cfg.TOL;

@@ -135,7 +135,7 @@ constexpr OptionalColumn kOptionalColumns[] = {
      "Tx current data presumed absent: ITxCrnt set to zero"},
 };
 
-// The NVAR check of one optional column (ASCII data only).
+// The NVAR check of one optional column.
 void check_optional_column(int32_t& col, int32_t NVAR, std::string_view line1,
                            std::string_view line2, OutFile& listing) {
   if (col <= NVAR) return;
@@ -149,12 +149,13 @@ void check_optional_column(int32_t& col, int32_t NVAR, std::string_view line1,
   listing.say(line2);
 }
 
+}  // namespace
+
 // Column numbers that the data passes use must name data columns: the
 // mandatory ones 1 .. limit, a component's channel block inside the record.
 // The sums are formed in 64 bits so that no column number, however large,
 // wraps round into the accepted range.
-void check_column_range(const RunConfig& cfg) {
-  const int32_t limit = cfg.bdb() ? kMaxDataColumns : cfg.NVAR;
+void check_column_range(const RunConfig& cfg, int32_t limit) {
   static const char* names[] = {"LINE", "X", "Y", "ALT", "CH1", "CHn"};
   for (int k = 0; k < 6; ++k) {
     const int32_t c = cfg.cols[static_cast<size_t>(k)];
@@ -186,6 +187,13 @@ void check_column_range(const RunConfig& cfg) {
         true, kProgramAborted);
   }
 }
+
+void check_optional_columns(RunConfig& cfg, int32_t NVAR, OutFile& listing) {
+  for (const OptionalColumn& oc : kOptionalColumns)
+    check_optional_column(cfg.cols[oc.index], NVAR, oc.line1, oc.line2, listing);
+}
+
+namespace {
 
 // The IPRINT = 3 companion parameter file: what is known when the print
 // level has been read.
@@ -458,10 +466,7 @@ void ParReader::column_numbers() {
   }
   // A BDB database has its own field count (its header): the checks
   // against NVAR apply to ASCII columns only.
-  if (!cfg.bdb()) {
-    for (const OptionalColumn& oc : kOptionalColumns)
-      check_optional_column(cfg.cols[oc.index], cfg.NVAR, oc.line1, oc.line2, L);
-  }
+  if (!cfg.bdb()) check_optional_columns(cfg, cfg.NVAR, L);
   if (cfg.ITxCrnt() > 0) {
     c.blank();
     say_lines({"NOTE : The parameter file specifies that a data column",
@@ -483,7 +488,7 @@ void ParReader::column_numbers() {
   // A count below 1 is refused by the order check of CH1 and CHn below.
   cfg.NCH = static_cast<int32_t>(std::max<int64_t>(nch, 0));
   cfg.NTIMES = cfg.NCH;
-  check_column_range(cfg);
+  check_column_range(cfg, cfg.bdb() ? kMaxDataColumns : cfg.NVAR);
 }
 
 // Record 5: line range.

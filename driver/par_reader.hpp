@@ -33,6 +33,15 @@ struct ParOutputs {
 // file named on record 2 is checked to open as a regular file.
 RunConfig read_par_file(const std::string& PARFIL, ParInput& par, ParOutputs& out);
 
+// The column checks of PAR record 4 against the number of data columns (NVAR
+// for ASCII columns; the field count of a BDB header, once it is read):
+// LINE, X, Y, ALT, CH1 and CHn, and the channel blocks of the second and
+// third components, must lie in 1 .. limit, else the run stops; an optional
+// column (ITXRL, IOFFX, IOFFZ, ITxCrnt) beyond NVAR is set to zero with a
+// warning on the console and in `listing`.
+void check_column_range(const RunConfig& cfg, int32_t limit);
+void check_optional_columns(RunConfig& cfg, int32_t NVAR, textio::OutFile& listing);
+
 // PARFIL up to the first dot of its file-name part (a dot in a folder name
 // does not count); the whole name when that part has no dot.
 std::string par_stem(const std::string& PARFIL);

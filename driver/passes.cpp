@@ -9,9 +9,12 @@
 
 #include "dataio/ascii_reader.hpp"
 #include "dataio/ascii_station_source.hpp"
+#include "dataio/bdb_reader.hpp"
+#include "dataio/bdb_station_source.hpp"
 #include "dataio/cdi_outputs.hpp"
 #include "dataio/height_corrected.hpp"
 #include "dataio/record_class.hpp"
+#include "driver/bdb_input.hpp"
 #include "driver/engine_call.hpp"
 #include "driver/pass1.hpp"
 #include "driver/positions.hpp"
@@ -31,6 +34,11 @@ struct PassState {
   CdiHeaderInfo info;
   CdiOutputs out;
   HeightCorrectedText hc;
+  BdbReader bdb;           // the survey data when they are a BDB file
+  HeightCorrectedBdb hc_bdb;  // IHC = -1
+  // The BDB source while data pass 2 runs (the end-of-data report asks it
+  // whether the file ended before its record count).
+  const BdbStationSource* bdb_source = nullptr;
   RunReport report;  // RUN_report.csv and the nothing-transformed lines
 };
 
@@ -77,8 +85,13 @@ std::vector<std::string> close_outputs(RunState& rs) {
   if (rs.passes) {
     PassState& ps = *rs.passes;
     finish(ps.hc.file());
+    // Still open after an engine stop: its header counts the stations
+    // written, without the console report of a normal end.
+    if (ps.hc_bdb.is_open() && !ps.hc_bdb.finish(false)) failed.push_back(ps.hc_bdb.name());
     ps.out.close_checked(failed);
     ps.data.close();
+    ps.bdb.close_dumps(failed);
+    ps.bdb.close();
   }
   for (textio::OutFile* f : {&rs.files.listing, &rs.files.condy_out, &rs.files.chi2_out, &rs.files.calcvals,
                              &rs.files.jvo, &rs.files.virga})
@@ -150,9 +163,8 @@ void setup_outputs(RunState& rs) {
     if (!ps.hc.open(cfg.stem, times, cfg.ITXRL() > 0, {cfg.PARFIL, cfg.data_file}))
       abort_run({">>>>> ERROR: unable to create output file " + cfg.stem + "_height_corrected.dat"});
   } else if (cfg.IHC == -1) {
-    abort_run({">>>>> ERROR: Height-corrected BDB output (IHC = -1) is not",
-               ">>>>>        available in this version of TarvAIR.",
-               ">>>>>        Use IHC = 1 for height-corrected ASCII output."});
+    if (!ps.hc_bdb.open(cfg.stem, cfg.NCH, {cfg.PARFIL, cfg.data_file}))
+      abort_run({">>>>> ERROR: unable to create output file " + cfg.stem + "_height_corrected.TMP1/TMP2"});
   }
 
   // The CDI outputs selected by OutputFmt.
@@ -165,18 +177,15 @@ void setup_outputs(RunState& rs) {
   ps.out.open(ps.info, CdiOutputs::selection_from(cfg));
 
   // The survey data file, read by both passes.
-  if (!cfg.bdb() && !ps.data.open(cfg.data_file))
+  if (!(cfg.bdb() ? ps.bdb.open(cfg.data_file) : ps.data.open(cfg.data_file)))
     abort_run({">>>>> ERROR: unable to open the survey data file", ">>>>>        \"" + cfg.data_file + "\""});
   ps.st.prepare(cfg);
 }
 
 void data_pass1(RunState& rs) {
   PassState& ps = *rs.passes;
-  ps.p1 = tarv::data_pass1(rs.cfg, ps.data, ps.st, rs.eng.ISTART, [] {
-    abort_run({">>>>> ERROR: BDB survey data files (negative NVAR) are not",
-               ">>>>>        supported by this version of TarvAIR.",
-               ">>>>>        Export the survey to ASCII columns and re-run."});
-  });
+  ps.p1 = tarv::data_pass1(rs.cfg, ps.data, ps.st, rs.eng.ISTART,
+                           [&] { read_bdb_header(rs.cfg, ps.bdb, ps.st, ps.hc_bdb, rs.files.listing); });
 }
 
 namespace {
@@ -251,6 +260,9 @@ void end_of_data(RunState& rs, int32_t line_counter, double moment_sum, int32_t 
   EngineArgBlock& e = rs.eng;
   c.flush_progress();
 
+  if (ps.bdb_source && ps.bdb_source->ended_short())
+    print_bdb_short_file_warning(ps.bdb_source->records_read(), ps.bdb.header().NRECORDS);
+
   if (cfg.TXMOMi < 0) {
     const double x0 = e.R;
     const double current = std::fabs(cfg.TXMOMi) / (kPi * x0 * x0);
@@ -264,7 +276,12 @@ void end_of_data(RunState& rs, int32_t line_counter, double moment_sum, int32_t 
     l.say(" Optimal Tx radius =", radius, " (m)");
   }
 
-  if (!ps.p1.no_data && line_counter != ps.p1.line_count) {
+  std::vector<std::string> failed_early;
+  if (ps.hc_bdb.is_open() && !ps.hc_bdb.finish(true)) failed_early.push_back(ps.hc_bdb.name());
+
+  // A BDB file gets no flightline check, so there is no line count to
+  // compare with.
+  if (!ps.p1.no_data && !cfg.bdb() && line_counter != ps.p1.line_count) {
     c.blank();
     c.say(">>>>> WARNING: The incremental Line counter does");
     c.say(">>>>> not equal the expected maximum Line count.");
@@ -297,6 +314,7 @@ void end_of_data(RunState& rs, int32_t line_counter, double moment_sum, int32_t 
   }
 
   std::vector<std::string> failed = close_outputs(rs);
+  failed.insert(failed.begin(), failed_early.begin(), failed_early.end());
   if (std::string name; !write_run_report(ps.report, cfg, name)) failed.push_back(name);
   if (!failed.empty()) abort_run(failed_writes_message(failed));
 }
@@ -455,7 +473,10 @@ void StationLoop::call_engine_for_station(double xraw, double yraw) {
   // Distance along the line, on the raw positions.
   const double dx = xraw - line_x0_, dy = yraw - line_y0_;
   e_.DIST = std::sqrt(dx * dx + dy * dy);
-  progress_line(line_, e_.DIST, ps_.p1.maxdist(line_counter_), in_line_, line_counter_, ps_.p1.line_count);
+  if (cfg_.bdb())
+    bdb_progress_line(line_, e_.DIST, overall_, ps_.bdb.header().NRECORDS, in_line_);
+  else
+    progress_line(line_, e_.DIST, ps_.p1.maxdist(line_counter_), in_line_, line_counter_, ps_.p1.line_count);
   if (cfg_.TXMOMi < 0 && !is_dummy_value(e_.ValsMisc1[1])) {
     moment_sum_ += e_.ValsMisc1[1];
     ++moment_count_;
@@ -467,6 +488,8 @@ void StationLoop::call_engine_for_station(double xraw, double yraw) {
   if (ps_.hc.is_open() && e_.IHC == 1 && e_.IERR == 0)
     ps_.hc.write(line_, e_.X, e_.Y, e_.ALT0, std::span<const double>(e_.DB, static_cast<size_t>(cfg_.NCH)),
                  txrl_);
+  if (ps_.hc_bdb.is_open() && e_.IHC == 1 && e_.IERR == 0)
+    ps_.hc_bdb.write(line_, e_.X, e_.Y, e_.ALT0, std::span<const double>(e_.DB, static_cast<size_t>(cfg_.NCH)));
   // Offsets from data columns: the geometry is recomputed for the next station.
   if (cfg_.IOFFX() + cfg_.IOFFZ() > 0) e_.ISTART = 2;
   if (e_.IERR != 0) engine_error(rs_, e_.X, e_.Y, alt_in);
@@ -546,6 +569,13 @@ void data_pass2(RunState& rs) {
   if (rs.passes->p1.no_data) {
     rs.passes->report.no_data();
     end_of_data(rs, 0, 0.0, 0);
+    return;
+  }
+  if (rs.cfg.bdb()) {
+    BdbStationSource source(rs.passes->bdb, rs.passes->st, rs.cfg);
+    rs.passes->bdb_source = &source;
+    StationLoop(rs, source).run();
+    rs.passes->bdb_source = nullptr;
     return;
   }
   AsciiStationSource source(rs.passes->data, rs.passes->st, rs.cfg);

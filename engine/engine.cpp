@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/forward_dispatch.hpp"
+#include "engine/param_dump.hpp"
 #include "engine/station.hpp"
 
 namespace tarv {
@@ -14,6 +15,8 @@ void TARV_AIR_station(KeptRecord& kr, EngineArgs& a) {
   // the unpacked ValsMisc1 (moment ratio and thin-sheet switch only with the
   // caller key) and the component range.
   start_of_call(kr, a);
+  const bool dumping = dumps_parameters(a.IPRINT);
+  if (dumping) dump_on_entry(kr, a, first_call);
 
   if (a.ALT < 1.0) {
     a.IERR = kIerrAltitude;
@@ -58,6 +61,7 @@ void TARV_AIR_station(KeptRecord& kr, EngineArgs& a) {
   }
 
   if (!transform_station(kr, a)) return;
+  if (dumping) dump_on_return(kr, a, first_call);
 
   // Values handed back to the caller through ValsMisc1.
   a.ValsMisc1(1) = kr.RatioTxMom;

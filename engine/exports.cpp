@@ -6,13 +6,15 @@
 
 #include "engine/engine.hpp"
 
-
 namespace {
-// The process-wide engine behind the exported entry point. It has no sink of
-// its own, so it writes through the library's default sink: console lines on
-// the process console, NEWTEM's trace to "TarvAIR_engine_trace.txt".
+// The engine behind the exported entry point: one kept record per calling
+// thread, so that threads transforming different flightlines never share
+// state, while a caller on one thread sees exactly one engine, as always. It
+// has no sink of its own, so it writes through the library's default sink:
+// console lines on the process console, NEWTEM's trace to
+// "TarvAIR_engine_trace.txt".
 tarv::KeptRecord& kept_record() {
-  static tarv::KeptRecord kr;
+  thread_local tarv::KeptRecord kr;
   return kr;
 }
 }  // namespace

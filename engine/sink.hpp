@@ -6,6 +6,8 @@
 // The sink is called once per complete line, never inside the kernels.
 #pragma once
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,14 @@ class EngineSink {
   virtual void console(std::string_view line) = 0;
   // A trace line (the engine's unit 2).
   virtual void trace(std::string_view line) = 0;
+  // A named file of the engine (the parameter dumps): created, or replaced,
+  // with `text` as its whole contents. The default writes `name` in the
+  // working folder (beside it first, renamed when complete); a file that
+  // cannot be written gets one console warning per name and is skipped.
+  virtual void write_file(std::string_view name, std::string_view text);
+  // The engine's pause (IPRINT = -98): the console pause by default, which
+  // continues at once when standard input is not a terminal.
+  virtual void pause();
 
   template <class... Items>
   void say(const Items&... items) {
@@ -32,6 +42,15 @@ class EngineSink {
   void trace_say(const Items&... items) {
     trace(textio::list(items...));
   }
+
+ protected:
+  // Creates or replaces `name` with `text`; false when it cannot be written.
+  static bool write_whole_file(std::string_view name, std::string_view text);
+  // True the first time `name` failed (its warning is then due).
+  bool first_failure(std::string_view name);
+
+ private:
+  std::vector<std::string> unwritable_;  // files already warned about
 };
 
 // Name of the file that receives the default sink's trace lines.
@@ -45,8 +64,10 @@ class DefaultEngineSink final : public EngineSink {
  public:
   void console(std::string_view line) override;
   void trace(std::string_view line) override;
+  void write_file(std::string_view name, std::string_view text) override;
 
  private:
+  std::mutex lock_;
   textio::OutFile trace_;
   bool trace_failed_ = false;
 };
@@ -61,8 +82,12 @@ class LineCollector final : public EngineSink {
  public:
   void console(std::string_view line) override { console_lines.emplace_back(line); }
   void trace(std::string_view line) override { trace_lines.emplace_back(line); }
+  void write_file(std::string_view name, std::string_view text) override { files[std::string(name)] = text; }
+  void pause() override { ++pauses; }
   std::vector<std::string> console_lines;
   std::vector<std::string> trace_lines;
+  std::map<std::string, std::string> files;  // the named files, by name
+  int pauses = 0;
 };
 
 }  // namespace tarv
