@@ -308,9 +308,31 @@ std::string encode_png(cairo_surface_t* image) {
 
 }  // namespace
 
+std::string well_formed_utf8(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out += s[i++];
+      continue;
+    }
+    const size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    bool ok = n > 0 && i + n <= s.size();
+    for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    if (ok && n > 2) {  // no overlong forms, no surrogates, nothing above U+10FFFF
+      const auto c1 = static_cast<unsigned char>(s[i + 1]);
+      ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0) && !(c == 0xF0 && c1 < 0x90) &&
+           !(c == 0xF4 && c1 >= 0x90);
+    }
+    out += ok ? s.substr(i, n) : "?";
+    i += ok ? n : 1;
+  }
+  return out;
+}
+
 std::string markup_escaped(const std::string& s) {
   std::string out;
-  for (char c : s) {
+  for (char c : well_formed_utf8(s)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -326,7 +348,7 @@ std::string markup_escaped(const std::string& s) {
 
 std::string line_title(long line, const std::string& par_title) {
   std::string t = "Line " + std::to_string(line);
-  if (!par_title.empty()) t += " - " + par_title;
+  if (!par_title.empty()) t += " - " + well_formed_utf8(par_title);
   return t;
 }
 

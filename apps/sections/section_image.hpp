@@ -66,11 +66,16 @@ class SectionLayout {
 std::string draw_png(const SectionLine& line, const ImageStyle& style);
 std::string draw_svg(const SectionLine& line, const ImageStyle& style);
 
-// The image title: "Line <line>", then the PAR title when there is one.
+// The image title: "Line <line>", then the PAR title (as well-formed
+// UTF-8) when there is one.
 std::string line_title(long line, const std::string& par_title);
 
-// Text for SVG or HTML: the markup characters as entities, control
-// characters (not allowed in XML text) left out.
+// Text with every byte that is not part of well-formed UTF-8 (a PAR title
+// in a legacy 8-bit code page, say) replaced by "?": cairo draws UTF-8 only,
+// and XML must be well-formed.
+std::string well_formed_utf8(const std::string& s);
+// Text for SVG or HTML: well-formed UTF-8, the markup characters as
+// entities, control characters (not allowed in XML text) left out.
 std::string markup_escaped(const std::string& s);
 
 // Round tick values covering [lo, hi], about `want` of them.

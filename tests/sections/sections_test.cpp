@@ -271,6 +271,25 @@ TEST(SectionImage, SvgNamesTheLineWithItsTitleEscaped) {
   EXPECT_NE(svg.find("<title>Line 1001 - Synthetic blocks &amp; &lt;two&gt; lines</title>"), std::string::npos);
 }
 
+TEST(SectionImage, MarkupTextIsEscapedAndWellFormedUtf8) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a & b <c> \"d\"", "a &amp; b &lt;c&gt; &quot;d&quot;"},
+      {"tab\tbell\a", "tab\tbell"},
+      {"Caf\xc3\xa9 \xe2\x80\x93 \xf0\x9f\x98\x80", "Caf\xc3\xa9 \xe2\x80\x93 \xf0\x9f\x98\x80"},  // UTF-8 kept
+      {"Caf\xe9 \x96 end", "Caf? ? end"},        // Windows-1252 bytes
+      {"\xc3", "?"},                             // cut sequence
+      {"\xc0\xaf \xe0\x80\xaf \xed\xa0\x80", "?? ??? ???"},  // overlong and surrogate forms
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(markup_escaped(in), want) << in;
+  // A title in a legacy code page is drawn, not refused.
+  const auto s = synthetic();
+  ImageStyle style;
+  style.title = "Caf\xe9 survey";
+  EXPECT_EQ(line_title(1001, style.title), "Line 1001 - Caf? survey");
+  EXPECT_NO_THROW(draw_png(line(s, 1001), style));
+  EXPECT_NE(draw_svg(line(s, 1001), style).find("<title>Line 1001 - Caf? survey</title>"), std::string::npos);
+}
+
 TEST(SectionImage, NiceTicks) {
   EXPECT_EQ(nice_ticks(0, 190, 10), (std::vector<double>{0, 20, 40, 60, 80, 100, 120, 140, 160, 180}));
   EXPECT_EQ(nice_ticks(0, 190, 8), (std::vector<double>{0, 50, 100, 150}));
