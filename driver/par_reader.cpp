@@ -1046,8 +1046,8 @@ void ParReader::after_last_record() {
     cfg.TXI[1] = 1;
     cfg.TXI[2] = 1;
     cfg.TXI[3] = 0;
-    CHECKWAVEFORMTINYTAILS(cfg.NTXI, Vec1(cfg.TTXI.data()), Vec1(cfg.TXI.data()), L);
   }
+  if (cfg.NTXI > 0) CHECKWAVEFORMTINYTAILS(cfg.NTXI, Vec1(cfg.TTXI.data()), Vec1(cfg.TXI.data()), L);
   if (cfg.ParamV3Flag == 0 && (cfg.ISTEP < 0 || cfg.ISTEP > 100) && !(cfg.roff_check < cfg.T[0])) {
     cfg.IERR = 402;
     L.say(" **** Error detected: IERR =", cfg.IERR);

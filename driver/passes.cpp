@@ -20,6 +20,7 @@
 #include "driver/positions.hpp"
 #include "driver/run.hpp"
 #include "driver/run_report.hpp"
+#include "driver/system_type_check.hpp"
 #include "engine/constants.hpp"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
@@ -126,8 +127,7 @@ std::vector<std::string> failed_writes_message(const std::vector<std::string>& f
       say("    ALT =", alt);
       break;
     case 901:
-      say("    The response of this system type (ISTEP = " + std::to_string(rs.cfg.ISTEP) + ")");
-      say("    is not available in this version of the TarvAIR engine.");
+      for (const std::string& t : not_available_texts(rs.cfg.ISTEP)) say(t);
       break;
     case 902:
       say("    The sharpening asked for (ISHARP = " + std::to_string(rs.cfg.ISHARP) + ")");

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "driver/passes.hpp"
+#include "driver/system_type_check.hpp"
 #include "engine/tarv_air.h"
 #include "textio/console.hpp"
 #include "textio/fatal.hpp"
@@ -24,6 +25,7 @@ void run_stages(RunState& rs, int argc, char** argv) {
   rs.command_line = read_command_line(argc, argv);
   const std::string PARFIL = choose_par_file(rs.command_line, rs.par);
   rs.cfg = read_par_file(PARFIL, rs.par, rs.files);
+  refuse_unavailable_system_type(rs.cfg, rs.files.listing);
 
   setup_outputs(rs);
   data_pass1(rs);

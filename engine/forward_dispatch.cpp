@@ -1,5 +1,6 @@
 #include "engine/forward_dispatch.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "textio/format.hpp"
@@ -51,6 +52,30 @@ void run_newtem(KeptRecord& kr, ForwardCall& c) {
   c.in.NPULSE = r.NPULSE;
 }
 
+// CENTRAL or SLING on the station's waveform, with the channel's segment
+// tables kept in the record. SLING's failure for data other than dB/dt is
+// reported on the console after a blank line and in the engine's unit 2
+// before its IERR goes back.
+int32_t run_waveform_response(ForwardRoutine routine, KeptRecord& kr, const EngineArgs& a,
+                              ForwardCall& c) {
+  const SampledWaveform w{a.NTXI, a.TTXI.data(), a.TXI.data()};
+  const size_t ch = static_cast<size_t>(std::clamp(c.in.N1, 1, kMaxChannels));
+  if (kr.waveform_segments.size() < ch) kr.waveform_segments.resize(ch);
+  RampSegments& s = segments_for(c.in, w, kr.waveform_segments[ch - 1]);
+  if (routine == ForwardRoutine::CENTRAL) {
+    CENTRAL(c.in, s, Vec1(c.CDB), Vec1(c.CDDB), c.NFIRST, c.NLAST);
+    return 0;
+  }
+  const int32_t ierr =
+      SLING(c.in, s, &kr.hankel_cache, Vec1(c.CDB), Vec1(c.CDDB), c.NFIRST, c.NLAST);
+  if (ierr == kIerrSlingBField) {
+    kr.out().console("");
+    kr.out().say(kSlingBFieldText);
+    kr.out().trace_say(kSlingBFieldText);
+  }
+  return ierr;
+}
+
 }  // namespace
 
 ResponseInput response_input(const KeptRecord& kr, const EngineArgs& a) {
@@ -76,27 +101,13 @@ ResponseInput response_input(const KeptRecord& kr, const EngineArgs& a) {
   in.DIVISOR = kr.DIVISOR;
   in.MU0 = kr.MU0;
   in.N1 = kr.N1 > 0 ? kr.N1 : 1;
+  in.ramp_by_ramp = kr.waveform_ramp_by_ramp;
   return in;
-}
-
-ForwardRoutine search_routine(int ISTEP) {
-  if (ISTEP >= 0) return ForwardRoutine::FWD;
-  if (ISTEP == -1) return ForwardRoutine::HOISTEM;
-  if (ISTEP == -4 || ISTEP == -5) return ForwardRoutine::CENTRAL;
-  if (ISTEP == -6) return ForwardRoutine::SLING;
-  return ForwardRoutine::NEWTEM;
-}
-
-ForwardRoutine height_correction_routine(int ISTEP) {
-  if (ISTEP == -1) return ForwardRoutine::HOISTEM;
-  if (ISTEP == -4 || ISTEP == -5) return ForwardRoutine::CENTRAL;
-  if (ISTEP == -2) return ForwardRoutine::NEWTEM;
-  return ForwardRoutine::FWD;
 }
 
 int32_t forward_response(ForwardRoutine routine, KeptRecord& kr,
                          EngineArgs& a, ForwardCall& c) {
-  (void)a;
+  if (!routine_available(routine)) return kIerrNotAvailable;
   switch (routine) {
     case ForwardRoutine::HOISTEM:
       HOISTEM(c.in, Vec1(c.CDB), Vec1(c.CDDB), c.NFIRST, c.NLAST);
@@ -106,6 +117,7 @@ int32_t forward_response(ForwardRoutine routine, KeptRecord& kr,
       return 0;
     case ForwardRoutine::CENTRAL:  // measured waveform, closed-form kernels
     case ForwardRoutine::SLING:    // measured waveform, two components
+      return run_waveform_response(routine, kr, a, c);
     case ForwardRoutine::FWD:      // half-sine pulse and step data
       return kIerrNotAvailable;
   }

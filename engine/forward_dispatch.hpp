@@ -27,11 +27,46 @@ enum class ForwardRoutine { HOISTEM, NEWTEM, CENTRAL, SLING, FWD };
 
 // Forward response of the conductivity search: -1 HOISTEM, -4 and -5
 // CENTRAL, -6 SLING, every other negative type NEWTEM, 0 and above FWD.
-ForwardRoutine search_routine(int ISTEP);
+constexpr ForwardRoutine search_routine(int ISTEP) {
+  if (ISTEP >= 0) return ForwardRoutine::FWD;
+  if (ISTEP == -1) return ForwardRoutine::HOISTEM;
+  if (ISTEP == -4 || ISTEP == -5) return ForwardRoutine::CENTRAL;
+  if (ISTEP == -6) return ForwardRoutine::SLING;
+  return ForwardRoutine::NEWTEM;
+}
 
 // Forward response of the height correction: -1 HOISTEM, -4 and -5 CENTRAL,
-// -2 NEWTEM, every other type (-6 and the types below -6 included) FWD.
-ForwardRoutine height_correction_routine(int ISTEP);
+// -2 NEWTEM, -6 SLING (the two-component system at the reference height, not
+// the half-sine response of another system), every other type FWD.
+constexpr ForwardRoutine height_correction_routine(int ISTEP) {
+  if (ISTEP == -1) return ForwardRoutine::HOISTEM;
+  if (ISTEP == -4 || ISTEP == -5) return ForwardRoutine::CENTRAL;
+  if (ISTEP == -2) return ForwardRoutine::NEWTEM;
+  if (ISTEP == -6) return ForwardRoutine::SLING;
+  return ForwardRoutine::FWD;
+}
+
+// The routines this engine has. The one place that says what is built: the
+// forward responses report kIerrNotAvailable for the others, and the console
+// program refuses such a system type when it reads the PAR file.
+constexpr bool routine_available(ForwardRoutine r) { return r != ForwardRoutine::FWD; }
+
+// True when this engine can transform the stations of system type ISTEP with
+// data type IDAT: its search response (with the characteristic curves and
+// starting values of the half-sine type, which come with FWD) and, when the
+// height correction runs (IHC = 1 outside the altitude mode, ITMAX < 0 with a
+// negative ISTEP), its height-correction response. The preset separations
+// 107 and 207 with dB/dt data (IDAT = -1) are the calibrated type -2.
+// Header-only, so that the console program asks the same question before it
+// reads any data.
+constexpr bool system_type_available(int ISTEP, int IDAT, int IHC, int ITMAX) {
+  if (IDAT == -1 && (ISTEP == 107 || ISTEP == 207)) ISTEP = -2;
+  if (!routine_available(search_routine(ISTEP))) return false;
+  const bool altitude_mode = ITMAX < 0 && ISTEP < 0;
+  if (IHC == 1 && !altitude_mode && !routine_available(height_correction_routine(ISTEP)))
+    return false;
+  return true;
+}
 
 // Per-station fields of ResponseInput from the kept record and arguments
 // (moment-scaled constants, CSCALE = R, DIVISOR, component range, MU0).

@@ -14,6 +14,7 @@
 #include "engine/engine_args.hpp"
 #include "engine/sink.hpp"
 #include "response/responses.hpp"
+#include "response/waveform_responses.hpp"
 
 namespace tarv {
 
@@ -133,6 +134,13 @@ struct KeptRecord {
   CalibratedDepthTable calib37;    // ISTEP = -2
   CalibratedDepthTable calib66;    // ISTEP = -5
   HankelHeightCache hankel_cache;  // exp(-H*lambda) of the current height ratio
+  // Measured-waveform responses summed ramp by ramp as written (the
+  // reference for benchmarks) rather than over their merged kernel points.
+  bool waveform_ramp_by_ramp = false;
+  // Segment tables and kernel points of the measured-waveform responses, one
+  // per channel, kept from station to station: they depend on the channel
+  // window and the waveform only, so each is built once per run.
+  std::vector<RampSegments> waveform_segments;
   // Where the engine's lines go (console, search trace, NEWTEM's unit 2
   // trace); null for the process's default sink. Not owned.
   EngineSink* sink = nullptr;

@@ -361,8 +361,9 @@ int32_t search_channel(KeptRecord& kr, EngineArgs& a, Station& st,
 }
 
 // Height correction of channel ICH: the model's response at the reference
-// height ratio, with the constants not scaled by the moment ratio. Returns 0
-// or the IERR of the forward response.
+// height ratio, with the constants not scaled by the moment ratio (the two
+// components of SLING with MODE = 0 combined as in the search). Returns 0 or
+// the IERR of the forward response.
 int32_t height_correction(KeptRecord& kr, EngineArgs& a, Station& st, int ICH) {
   ForwardCall ref = st.fc;
   ref.in.SIG = st.SIG;
@@ -370,9 +371,10 @@ int32_t height_correction(KeptRecord& kr, EngineArgs& a, Station& st, int ICH) {
   ref.in.RSCALE = kr.CONST2i;
   ref.in.TSCALE_THIN = kr.CONST3i;
   ref.CONST1S = kr.CONST1i;
-  if (const int32_t ierr = forward_response(st.hc_routine, kr, a, ref); ierr != 0)
+  double CDB = 0, CDDB = 0;
+  if (const int32_t ierr = evaluate(st.hc_routine, kr, a, ref, CDB, CDDB); ierr != 0)
     return ierr;
-  st.hc[ICH - 1] = ref.CDB[0];
+  st.hc[ICH - 1] = CDB;
   return 0;
 }
 

@@ -3,10 +3,8 @@
 // receiver window, summed over the pulse train.
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "response/block_roots.hpp"
 #include "response/responses.hpp"
 
 namespace tarv {
@@ -18,18 +16,6 @@ namespace {
 // side, ahead of the exp and erfc calls.
 constexpr int kBlock = 64;
 
-// sqrt(a / t[i]) for i < n, in pairs where the target has SSE2 (the packed
-// division and square root round exactly as the scalar ones).
-void roots(double a, const double* t, int n, double* out) {
-  int i = 0;
-#if defined(__SSE2__)
-  const __m128d va = _mm_set1_pd(a);
-  for (; i + 2 <= n; i += 2)
-    _mm_storeu_pd(out + i, _mm_sqrt_pd(_mm_div_pd(va, _mm_loadu_pd(t + i))));
-#endif
-  for (; i < n; ++i) out[i] = std::sqrt(a / t[i]);
-}
-
 // Half-space kernel values at the n times t, conductivity f*SIG: K1 for
 // IDAT = -1 (dB/dt data), K2 with TSCALE = t otherwise (B data). The argument
 // is x = 0.5*ZR*R*sqrt(MU0*f*SIG/t), formed left to right: the kernels form
@@ -38,7 +24,7 @@ void roots(double a, const double* t, int n, double* out) {
 void halfspace_kernels(const ResponseInput& in, double f, const double* t, int n,
                        double* V) {
   double root[kBlock];
-  roots(in.MU0 * f * in.SIG, t, n, root);
+  block_roots(in.MU0 * f * in.SIG, t, n, root);
   const double zr_r = in.ZR * in.R;
   if (in.IDAT != -1) {
     for (int i = 0; i < n; ++i) CBC_HOIST_B_VMD(zr_r, root[i], t[i], V[i]);

@@ -103,6 +103,9 @@ struct ResponseInput {
   double CW = 0;                 // window width CHW(N1)
   int NPULSE = 2;                // pulse count (NEWTEM writes 2)
   double SIG = 0;                // trial conductivity (S/m)
+  // Measured-waveform responses: sum ramp by ramp as written rather than
+  // over the merged kernel points (the reference, for tests and benchmarks).
+  bool ramp_by_ramp = false;
 };
 
 // Hoistem response of channel in.N1: CDB(1) and its derivative CDDB(1) with

@@ -30,6 +30,9 @@ namespace tarv {
 namespace {
 
 namespace fs = testsupport::fs;
+using examples::DataFile;
+using examples::read_data;
+using examples::Station;
 using testsupport::TempDir;
 
 const fs::path& example_dir() {
@@ -43,44 +46,6 @@ const fs::path& example_dir() {
 double profile_sigma(size_t i, size_t n) {
   const double u = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
   return 0.03 * std::pow(10.0, 0.5 * (1.0 - std::cos(2.0 * M_PI * u)));
-}
-
-// One station record: the five leading columns as written, the altitude.
-struct Station {
-  std::vector<std::string> head;  // line, easting, northing, clearance, Tx elevation
-  double alt = 0;
-  std::vector<double> amp;        // channel amplitudes
-};
-
-struct DataFile {
-  std::vector<std::string> comments;  // "/" records, as written
-  std::vector<Station> stations;
-};
-
-DataFile read_data(const fs::path& p, int nch) {
-  DataFile d;
-  for (const std::string& l : testsupport::read_lines(p)) {
-    if (l.empty()) continue;
-    if (l[0] == '/') {
-      d.comments.push_back(l);
-      continue;
-    }
-    std::istringstream ss(l);
-    Station s;
-    std::string w;
-    while (ss >> w) {
-      if (s.head.size() < 5) {
-        s.head.push_back(w);
-      } else {
-        s.amp.push_back(std::strtod(w.c_str(), nullptr));
-      }
-    }
-    EXPECT_EQ(s.head.size(), 5u) << l;
-    EXPECT_EQ(s.amp.size(), static_cast<size_t>(nch)) << l;
-    if (s.head.size() == 5) s.alt = std::strtod(s.head[3].c_str(), nullptr);
-    d.stations.push_back(s);
-  }
-  return d;
 }
 
 // The system of CALIB.PAR as the PAR reader gives it to the run (record 2
@@ -97,26 +62,12 @@ class CalibratedSystem : public examples::ExampleSystem {
 
 void write_synthetic(const DataFile& geometry, CalibratedSystem& sys, int nch,
                      const fs::path& out) {
-  std::string text;
-  for (size_t k = 0; k < geometry.comments.size(); ++k) {
-    text += (k + 1 == geometry.comments.size())
-                ? "/          6-29 channels 1-24, dB/dt in pV/(A.m^4) synthesised from the "
-                  "engine's own half-space response"
-                : geometry.comments[k];
-    text += "\n";
-  }
   const size_t n = geometry.stations.size();
-  char buf[32];
-  for (size_t i = 0; i < n; ++i) {
-    const Station& s = geometry.stations[i];
-    for (size_t k = 0; k < s.head.size(); ++k) text += (k ? " " : "") + s.head[k];
-    for (int c = 1; c <= nch; ++c) {
-      std::snprintf(buf, sizeof buf, " %.6g", sys.amplitude(c, profile_sigma(i, n), s.alt));
-      text += buf;
-    }
-    text += "\n";
-  }
-  std::ofstream(out, std::ios::binary) << text;
+  examples::write_synthetic(
+      geometry, nch, out,
+      "/          6-29 channels 1-24, dB/dt in pV/(A.m^4) synthesised from the "
+      "engine's own half-space response",
+      [&](size_t i, int c, double alt) { return sys.amplitude(c, profile_sigma(i, n), alt); });
 }
 
 // The data file holds, station by station, the engine's response at the

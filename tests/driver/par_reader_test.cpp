@@ -11,6 +11,7 @@
 #include <set>
 
 #include "dataio/ascii_reader.hpp"
+#include "engine/forward_dispatch.hpp"
 #include "support/capture.hpp"
 #include "support/support.hpp"
 #include "textio/format.hpp"
@@ -556,11 +557,18 @@ TEST(ParListing, EchoOfTheBaseFile) {
   EXPECT_EQ(crlf.listing, want);
 }
 
+// Exit status of a run of a half-sine PAR file: 1 while the engine has no
+// half-sine response (the run stops after the PAR file), else that of a run
+// of the empty survey, which transforms no station.
+constexpr int kHalfSineExit =
+    system_type_available(0, -1, 0, 30) ? testsupport::kExitNothingTransformed : 1;
+
 TEST(ParListing, ReceiverAndPulseLines) {
   struct Case {
     const char* name;
     std::vector<Edit> edits;
     std::vector<std::string> listing;
+    int exit_code = testsupport::kExitNothingTransformed;  // the survey file is empty
   } cases[] = {
       {"horizontal",
        {{11, "1"}},
@@ -573,12 +581,15 @@ TEST(ParListing, ReceiverAndPulseLines) {
       {"half-sine",
        {{10, "4000 0"}},
        {"201  time sampling intervals span the ", "half-sine pulse",
-        textio::list(" DELTA =", 4000 * 1e-6 / 201, " (s)").substr(1)}},
+        textio::list(" DELTA =", 4000 * 1e-6 / 201, " (s)").substr(1)},
+       // The PAR file is read and echoed whole; a system type the engine
+       // cannot transform then stops the run before the data passes.
+       kHalfSineExit},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const EndToEnd e = run_par(par_text(c.edits));
-    EXPECT_EQ(e.exit_code, testsupport::kExitNothingTransformed) << e.out;
+    EXPECT_EQ(e.exit_code, c.exit_code) << e.out;
     EXPECT_TRUE(has_block(e.listing, lines_of(c.listing)));
   }
 }
@@ -1062,7 +1073,7 @@ TEST(ParMessages, KeywordRecords) {
            {rec},
            true,
            {"", "Tx waveform file =dir/wave.txt", "",
-            ">>>>> ERROR : Reading a transmitter waveform file (#WAVEFORM#)"},
+            ">>>>> ERROR : Unable to open the Tx waveform file dir/wave.txt"},
            {"", "Tx waveform file =dir/wave.txt"}});
 }
 

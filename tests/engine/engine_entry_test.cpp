@@ -240,9 +240,9 @@ TEST(Waveform, NormalisationAndChecks) {
   EXPECT_EQ(normalise_waveform(a), 447);
 }
 
-// The waveform is checked and trimmed before the search; the convolution
-// responses then report that they are not available.
-TEST(EngineEntry, WaveformTypesAreCheckedThenReportedUnavailable) {
+// The waveform is checked and trimmed before the search, which then runs
+// through the convolution response.
+TEST(EngineEntry, WaveformTypesAreCheckedThenTransformed) {
   StationFixture f;
   f.b.ISTEP = -4;
   const double txi[] = {0, 0.5, 1, 0.5, 0, 0, 0};
@@ -255,7 +255,7 @@ TEST(EngineEntry, WaveformTypesAreCheckedThenReportedUnavailable) {
   f.call();
   EXPECT_EQ(f.b.NTXI, 5);
   EXPECT_EQ(f.b.TXI[2], 1.0);
-  EXPECT_EQ(f.b.IERR, kIerrNotAvailable);
+  EXPECT_EQ(f.b.IERR, 0);
 
   StationFixture g;
   g.b.ISTEP = -4;
@@ -274,7 +274,8 @@ TEST(EngineEntry, MissingRoutinesGiveClearErrors) {
   } cases[] = {
       {"half-sine curves on the first call", 0, 0, 0, 0, 0, kIerrNotAvailable},
       {"step data forward response", 1, 0, 0, 0, 0, kIerrNotAvailable},
-      {"two-component waveform", -6, 0, 0, 0, 0, kIerrNotAvailable},
+      {"two-component waveform is available", -6, 0, 0, 0, 0, 0},
+      {"height correction of -6 goes to SLING", -6, 0, 0, 1, 0, 0},
       {"SHARP2", -1, 0, 1, 0, 0, kIerrSharpeningNotAvailable},
       {"C-sharpening", -1, 0, 2, 0, 0, kIerrSharpeningNotAvailable},
       {"no sharpening for other values", -1, 0, 3, 0, 0, 0},

@@ -74,7 +74,8 @@ struct StationFixture {
 
   // The engine's modelled amplitude of channel ICH over a half-space of
   // conductivity SIG with the transmitter at ALT (moment ratio of the kept
-  // record). Thin sheet of thickness THICK when the switch is on.
+  // record), with the pulse count of the type. Thin sheet of thickness THICK
+  // when the switch is on.
   double model(int ICH, double SIG, double ALT, double THICK = 0) {
     EngineArgs a = b.args();
     ForwardCall fc;
@@ -85,10 +86,14 @@ struct StationFixture {
     fc.in.T0 = b.T[ICH - 1] - b.CHW[ICH - 1] / 2;
     fc.in.CW = b.CHW[ICH - 1];
     fc.in.SIG = SIG;
-    fc.in.NPULSE = b.ISTEP == -1 ? 10 : 2;
+    fc.in.NPULSE = (b.ISTEP == -1 || b.ISTEP == -5 || b.ISTEP == -6) ? 10 : b.ISTEP == -4 ? 6 : 2;
     if (THICK > 0) fc.in.CSCALE = THICK;
     const int32_t ierr = forward_response(search_routine(b.ISTEP), kr, a, fc);
-    return ierr == 0 ? fc.CDB[0] : NAN;
+    if (ierr != 0) return NAN;
+    // The two components of the two-component waveform type with MODE 0
+    // make one amplitude, their root sum of squares.
+    if (b.ISTEP == -6 && b.MODE == 0) return std::hypot(fc.CDB[0], fc.CDB[1]);
+    return fc.CDB[0];
   }
 
   // Derivative of the modelled amplitude with respect to SIG, by a central
