@@ -19,6 +19,7 @@
 #include "driver/pass1.hpp"
 #include "driver/positions.hpp"
 #include "driver/run.hpp"
+#include "driver/run_report.hpp"
 #include "driver/system_type_check.hpp"
 #include "engine/constants.hpp"
 #include "textio/console.hpp"
@@ -39,6 +40,7 @@ struct PassState {
   // The BDB source while data pass 2 runs (the end-of-data report asks it
   // whether the file ended before its record count).
   const BdbStationSource* bdb_source = nullptr;
+  RunReport report;  // RUN_report.csv and the nothing-transformed lines
 };
 
 namespace {
@@ -319,6 +321,7 @@ void end_of_data(RunState& rs, int32_t line_counter, double moment_sum, int32_t 
 
   std::vector<std::string> failed = close_outputs(rs);
   failed.insert(failed.begin(), failed_early.begin(), failed_early.end());
+  if (std::string name; !write_run_report(ps.report, cfg, name)) failed.push_back(name);
   if (!failed.empty()) abort_run(failed_writes_message(failed));
 }
 
@@ -400,6 +403,8 @@ bool StationLoop::next_selected_station() {
     const RecordKind kind = src_.next_station();
     if (kind == RecordKind::EndOfFile) return false;
     if (kind == RecordKind::Station && selected(cfg_, st_.LINE, st_.X, st_.Y)) return true;
+    ps_.report.unused_record(kind == RecordKind::Station, st_.LINE > cfg_.LMAX || st_.LINE < cfg_.LMIN,
+                             ps_.data.record());
   }
 }
 
@@ -530,7 +535,9 @@ void StationLoop::run() {
   // reads it again. The loop skips NSKIP records before every read but the
   // first: stepping back 1 + NSKIP records instead would lose the first
   // station whenever fewer than NSKIP records precede it in the file.
+  ps_.report.begin();
   if (!src_.find_first()) {
+    ps_.report.no_first_station(ps_.data, cfg_);
     end_of_data(rs_, line_counter_, 0.0, 0);
     return;
   }
@@ -550,17 +557,23 @@ void StationLoop::run() {
     take_station_values(xraw, yraw);
     call_engine_for_station(xraw, yraw);
     write_rows();
+    ps_.report.station(line_, e_);
   }
   end_of_data(rs_, line_counter_, moment_sum_, moment_count_);
 }
 
 }  // namespace
 
+std::vector<std::string> nothing_transformed_lines(const RunState& rs) {
+  return rs.passes ? rs.passes->report.nothing_transformed_lines() : std::vector<std::string>{};
+}
+
 void data_pass2(RunState& rs) {
   // Loaded first: the end-of-run report of the moment mode uses X0 even when
   // the file holds no data.
   load_engine_arguments(rs.cfg, rs.eng);
   if (rs.passes->p1.no_data) {
+    rs.passes->report.no_data();
     end_of_data(rs, 0, 0.0, 0);
     return;
   }

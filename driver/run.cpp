@@ -31,7 +31,11 @@ void run_stages(RunState& rs, int argc, char** argv) {
   data_pass1(rs);
   data_pass2(rs);
 
-  print_run_summary(rs.clock, rs.command_line.from_command_line);
+  // A run that transformed no station is not a success: after the summary,
+  // the reason, then the final pause, and a non-zero exit status.
+  const std::vector<std::string> nothing = nothing_transformed_lines(rs);
+  print_run_summary(rs.clock, rs.command_line.from_command_line || !nothing.empty());
+  if (!nothing.empty()) throw textio::FatalStop(nothing, !rs.command_line.from_command_line);
 }
 
 }  // namespace

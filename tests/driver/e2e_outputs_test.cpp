@@ -138,8 +138,10 @@ void check_outputs(const SurveyRun& run, const Par& par, const std::vector<Expec
   const bool run_cdi = all || (par.OutputFmt & 1), per_line = all || (par.OutputFmt & 2),
              line_channel = all || (par.OutputFmt & 4), array = all || (par.OutputFmt & 8);
 
-  // Exactly the selected files, besides the inputs and the listing.
+  // Exactly the selected files, besides the inputs, the listing and the run report.
   std::set<std::string> want{"SURVEY.PAR", par.data_file, "SURVEY.OUT"};
+  // The run report is written when the run ends (not at an engine stop).
+  if (run.result.exit_code == 0) want.insert("SURVEY_report.csv");
   if (run_cdi) want.insert(stem_file(".CDI"));
   if (line_channel) want.insert(stem_file("_line_channel.DAT"));
   if (array) want.insert(stem_file("_array.DAT"));

@@ -524,7 +524,7 @@ TEST(ParInputRecords, LineEndsLengthAndStepBack) {
 
 TEST(ParListing, EchoOfTheBaseFile) {
   const EndToEnd e = run_par(par_text({}));
-  ASSERT_EQ(e.exit_code, 0) << e.out;
+  ASSERT_EQ(e.exit_code, testsupport::kExitNothingTransformed) << e.out;
   // Checked line by line against the labels of each record.
   const std::vector<std::string> want = {
       " #V3#",
@@ -553,20 +553,22 @@ TEST(ParListing, EchoOfTheBaseFile) {
 
   // CRLF line ends read exactly as LF.
   const EndToEnd crlf = run_par(par_text({}, -1, {}, "\r\n"));
-  EXPECT_EQ(crlf.exit_code, 0);
+  EXPECT_EQ(crlf.exit_code, testsupport::kExitNothingTransformed);
   EXPECT_EQ(crlf.listing, want);
 }
 
 // Exit status of a run of a half-sine PAR file: 1 while the engine has no
-// half-sine response (the run stops after the PAR file), else 0.
-constexpr int kHalfSineExit = system_type_available(0, -1, 0, 30) ? 0 : 1;
+// half-sine response (the run stops after the PAR file), else that of a run
+// of the empty survey, which transforms no station.
+constexpr int kHalfSineExit =
+    system_type_available(0, -1, 0, 30) ? testsupport::kExitNothingTransformed : 1;
 
 TEST(ParListing, ReceiverAndPulseLines) {
   struct Case {
     const char* name;
     std::vector<Edit> edits;
     std::vector<std::string> listing;
-    int exit_code = 0;
+    int exit_code = testsupport::kExitNothingTransformed;  // the survey file is empty
   } cases[] = {
       {"horizontal",
        {{11, "1"}},
@@ -609,7 +611,7 @@ void check(const MessageCase& c) {
   if (c.fatal)
     EXPECT_EQ(e.exit_code, 1);
   else
-    EXPECT_EQ(e.exit_code, 0);
+    EXPECT_EQ(e.exit_code, testsupport::kExitNothingTransformed);
   EXPECT_TRUE(has_block(e.console, lines_of(c.console))) << e.out;
   if (!c.listing.empty()) {
     EXPECT_TRUE(has_block(e.listing, lines_of(c.listing)));
@@ -1324,7 +1326,7 @@ TEST(ParFiles, PrintLevelFilesAndProtectedNames) {
     d.write("DATA.XYZ", "");
     testsupport::RunOptions o;
     o.cwd = d.path();
-    EXPECT_EQ(testsupport::run_tarvair({"RUN.PAR"}, o).exit_code, 0);
+    EXPECT_EQ(testsupport::run_tarvair({"RUN.PAR"}, o).exit_code, testsupport::kExitNothingTransformed);
     for (const auto& f : c.files) EXPECT_TRUE(testsupport::fs::exists(d / f)) << f;
     if (std::string(c.iprint) == "3") {
       const auto v = testsupport::read_lines(d / "VIRGA.par");
@@ -1388,7 +1390,7 @@ TEST(ParFiles, OutputsOfARunStartedFromAnotherFolder) {
     o.cwd = d / "work";
     o.timeout_seconds = 60;
     const auto r = testsupport::run_tarvair({"../RUN.PAR"}, o);
-    ASSERT_EQ(r.exit_code, 0) << r.out;
+    ASSERT_EQ(r.exit_code, testsupport::kExitNothingTransformed) << r.out;
     std::set<std::string> in_par_folder, in_work;
     for (const auto& e : testsupport::fs::directory_iterator(d.path()))
       if (e.is_regular_file()) in_par_folder.insert(e.path().filename().string());

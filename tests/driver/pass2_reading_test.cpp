@@ -64,7 +64,7 @@ TEST(DataPass2, FlightlineCountAgainstPass1) {
       add_stations(recs, par, c.headers ? 0 : line, {1000, 1100, 1200});
     }
     const SurveyRun run(par, recs);
-    ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+    ASSERT_EQ(run.result.exit_code, c.rows.empty() ? testsupport::kExitNothingTransformed : 0) << run.result.out;
     EXPECT_EQ(std::count(run.console.begin(), run.console.end(), kCountWarning), 0) << run.result.out;
     EXPECT_EQ(std::count(run.console.begin(), run.console.end(),
                          " >>>>> WARNING : only a single station on FLTLINE 10"),
@@ -131,7 +131,7 @@ TEST(DataPass2, FileWithoutDataStillReportsTheNotionalCurrent) {
   Par par;
   par.TXMOM = -1e4;
   const SurveyRun run(par, {Rec::text("/ nothing but comments"), Rec::text("/ here")});
-  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  ASSERT_EQ(run.result.exit_code, testsupport::kExitNothingTransformed) << run.result.out;
   EXPECT_TRUE(testsupport::has_block(run.console, {"", "  ERROR >>>>> No data in file. <<<<<"})) << run.result.out;
   const std::string label = "  Notional (spec) Tx current =";
   const auto listing = run.lines("SURVEY.OUT");

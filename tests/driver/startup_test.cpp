@@ -118,7 +118,7 @@ TEST(Pauses, OpenInputWithoutTerminalNeverWaits) {
   o.keep_stdin_open = true;
   o.timeout_seconds = 20;
   const RunResult r = testsupport::run_tarvair({"RUN.PAR"}, o);
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, testsupport::kExitNothingTransformed) << r.out;
   EXPECT_NE(r.out.find(kPause), std::string::npos);
   EXPECT_NE(r.out.find("seconds ELAPSED time."), std::string::npos);
 }
@@ -129,7 +129,7 @@ TEST(Banner, LayoutVersionsAndRunSummary) {
 
   RunFolder f;
   const RunResult r = f.run({"RUN.PAR"});
-  ASSERT_EQ(r.exit_code, 0) << r.out;
+  ASSERT_EQ(r.exit_code, testsupport::kExitNothingTransformed) << r.out;
   const auto lines = r.lines();
   ASSERT_GE(lines.size(), 18u) << r.out;
   const std::vector<std::string> head(lines.begin(), lines.begin() + 16);
@@ -145,9 +145,13 @@ TEST(Banner, LayoutVersionsAndRunSummary) {
   const int end = find_line(lines, " ======================= end ========================");
   ASSERT_GT(end, 0);
   EXPECT_EQ(lines[static_cast<size_t>(end - 1)], "");
-  ASSERT_EQ(lines.size(), static_cast<size_t>(end + 5));
+  // The survey file is empty: after the summary the run says that it
+  // transformed nothing, and why.
+  ASSERT_EQ(lines.size(), static_cast<size_t>(end + 7));
   EXPECT_TRUE(lines[static_cast<size_t>(end + 2)].ends_with(" seconds CPU time used."));
   EXPECT_TRUE(lines[static_cast<size_t>(end + 3)].ends_with(" seconds ELAPSED time."));
+  EXPECT_EQ(lines[static_cast<size_t>(end + 5)], " No station was transformed: the survey data file holds no data.");
+  EXPECT_EQ(lines[static_cast<size_t>(end + 6)], "");
   // The PAR file came from the command line: the run ends without a pause
   // after the summary.
   EXPECT_EQ(lines.back(), "");
@@ -171,7 +175,7 @@ TEST(CommandLine, SecondArgumentSetsTheCpuCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arg);
     const RunResult r = f.run({"RUN.PAR", c.arg}, "", {"OMP_NUM_THREADS=3"});
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, testsupport::kExitNothingTransformed);
     std::vector<std::string> want;
     for (const auto& l : c.expect) want.push_back(l.empty() ? "" : " " + l);
     want.push_back(" Using PARAMETER FILE from command line: RUN.PAR");
@@ -240,7 +244,7 @@ TEST(CommandLine, UnusableParArgumentFallsBackToThePrompt) {
     SCOPED_TRACE(c.args[0].substr(0, 20));
     RunFolder f;
     const RunResult r = f.run(c.args, "RUN.PAR\n");
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.exit_code, testsupport::kExitNothingTransformed) << r.out;
     std::vector<std::string> want;
     for (const auto& l : c.error) want.push_back(l.empty() ? "" : " " + l);
     want.push_back(" Input PARAM file [DATA.PAR] :");
@@ -291,7 +295,7 @@ TEST(ParPrompt, AnswersAndRetries) {
     f.dir.write("DATA.PAR", testsupport::read_file(std::string(TARV_FIXTURES) + "/par/BASE.PAR"));
     f.dir.write("RUNFILE", "not a PAR file\n");
     const RunResult r = f.run({}, c.input);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.exit_code, testsupport::kExitNothingTransformed) << r.out;
     const auto lines = r.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(has_block(lines, c.expect)) << r.out;
@@ -309,7 +313,7 @@ TEST(ParPrompt, PipeIsRefusedWithoutWaiting) {
   RunFolder f;
   ASSERT_EQ(::mkfifo((f.dir / "PIPE.PAR").c_str(), 0600), 0);
   const RunResult cl = f.run({"PIPE.PAR"}, "RUN.PAR\n");
-  EXPECT_EQ(cl.exit_code, 0) << cl.out;
+  EXPECT_EQ(cl.exit_code, testsupport::kExitNothingTransformed) << cl.out;
   EXPECT_TRUE(has_block(
       cl.lines(), con_lines({">>>>> ERROR opening parameter file given on command line (PIPE.PAR)",
                              "      It is not a regular file (a pipe, socket or device).",
@@ -319,7 +323,7 @@ TEST(ParPrompt, PipeIsRefusedWithoutWaiting) {
   EXPECT_TRUE(f.exists("RUN.OUT"));
 
   const RunResult prompt = f.run({}, "PIPE.PAR\nRUN.PAR\n");
-  EXPECT_EQ(prompt.exit_code, 0) << prompt.out;
+  EXPECT_EQ(prompt.exit_code, testsupport::kExitNothingTransformed) << prompt.out;
   EXPECT_TRUE(has_block(
       prompt.lines(),
       con_lines({"Input PARAM file [DATA.PAR] :",

@@ -57,4 +57,8 @@ int find_line(const std::vector<std::string>& lines, const std::string& line, in
 // True when `expected` appears as consecutive lines of `lines`.
 bool has_block(const std::vector<std::string>& lines, const std::vector<std::string>& expected);
 
+// Exit status of a run that transformed no station (an empty survey file,
+// say): the run ends with its summary, then says why, and is not a success.
+inline constexpr int kExitNothingTransformed = 1;
+
 }  // namespace testsupport
