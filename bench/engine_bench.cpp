@@ -5,7 +5,7 @@
 // station needs a real search rather than starting at its answer.
 #include <benchmark/benchmark.h>
 
-#include "tests/engine/station_fixture.hpp"
+#include "bench/station_loop.hpp"
 
 namespace {
 
@@ -20,7 +20,6 @@ void BM_Stations(benchmark::State& state) {
   // component, whose single-component response is the cheaper one.
   testing::StationFixture f(ISTEP);
   EngineArgBlock& b = f.b;
-  KeptRecord& kr = f.kr;
   b.SIG1 = 0.05;
   if (ISTEP == -2) b.MODE = 1;
   f.first_call();
@@ -30,26 +29,7 @@ void BM_Stations(benchmark::State& state) {
     data[1][i - 1] = f.model(i, 0.2, 40);
   }
 
-  long n = 0;
-  long converged = 0;
-  for (auto _ : state) {
-    const double* db = data[n & 1];
-    for (int i = 0; i < kNch; ++i) b.DB[i] = db[i];
-    b.IERR = 0;
-    EngineArgs a = b.args();
-    TARV_AIR_station(kr, a);
-    if (b.IERR != 0) {
-      state.SkipWithError("engine error");
-      break;
-    }
-    for (int i = 0; i < kNch; ++i) converged += b.CONDY[i] > 0;
-    benchmark::DoNotOptimize(b.CONDY);
-    ++n;
-  }
-  state.SetItemsProcessed(n);
-  state.counters["stations/s"] =
-      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
-  state.counters["converged"] = n > 0 ? double(converged) / (n * kNch) : 0.0;
+  bench::run_stations(state, f, data);
 }
 
 BENCHMARK(BM_Stations)->Arg(-1)->Arg(-2)->ArgName("ISTEP")->Unit(benchmark::kMicrosecond);

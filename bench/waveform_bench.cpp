@@ -17,7 +17,7 @@
 #include <string>
 
 #include "response/waveform_responses.hpp"
-#include "tests/engine/station_fixture.hpp"
+#include "bench/station_loop.hpp"
 
 namespace {
 
@@ -71,27 +71,8 @@ void BM_WaveformStations(benchmark::State& state) {
     state.counters["ramp_pts"] = (s.n[0] + s.n[1]) * 6.0 * (in.NPULSE / 2);
   }
 
-  long n = 0;
-  long converged = 0;
-  for (auto _ : state) {
-    const double* db = data[n & 1];
-    for (int i = 0; i < kNch; ++i) b.DB[i] = db[i];
-    b.IERR = 0;
-    EngineArgs a = b.args();
-    TARV_AIR_station(kr, a);
-    if (b.IERR != 0) {
-      state.SkipWithError("engine error");
-      break;
-    }
-    for (int i = 0; i < kNch; ++i) converged += b.CONDY[i] > 0;
-    benchmark::DoNotOptimize(b.CONDY);
-    ++n;
-  }
-  state.SetItemsProcessed(n);
+  bench::run_stations(state, f, data);
   state.SetLabel(ramps ? "ramps (before)" : "points (after)");
-  state.counters["stations/s"] =
-      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
-  state.counters["converged"] = n > 0 ? double(converged) / (n * kNch) : 0.0;
 }
 
 BENCHMARK(BM_WaveformStations)
