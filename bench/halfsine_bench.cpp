@@ -7,6 +7,7 @@
 // channel.
 #include <benchmark/benchmark.h>
 
+#include "bench/station_loop.hpp"
 #include "tests/engine/halfsine_fixture.hpp"
 
 namespace {
@@ -26,24 +27,7 @@ void BM_HalfSineStations(benchmark::State& state) {
     data[0][i - 1] = s.model(i, 0.02, b.ALT);
     data[1][i - 1] = s.model(i, 0.1, b.ALT);
   }
-  long n = 0, converged = 0;
-  for (auto _ : state) {
-    const double* db = data[n & 1];
-    for (int i = 0; i < kHsChannels; ++i) b.DB[i] = db[i];
-    b.IERR = 0;
-    EngineArgs a = b.args();
-    TARV_AIR_station(s.f.kr, a);
-    if (b.IERR != 0) {
-      state.SkipWithError("engine error");
-      break;
-    }
-    for (int i = 0; i < kHsChannels; ++i) converged += b.CONDY[i] > 0;
-    benchmark::DoNotOptimize(b.CONDY);
-    ++n;
-  }
-  state.counters["stations/s"] =
-      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
-  state.counters["converged"] = n > 0 ? double(converged) / (n * kHsChannels) : 0.0;
+  bench::run_stations(state, s.f, data);
 }
 BENCHMARK(BM_HalfSineStations)->Unit(benchmark::kMillisecond);
 

@@ -10,9 +10,9 @@
 
 namespace tarv::bench {
 
-inline void run_stations(benchmark::State& state, testing::StationFixture& f,
-                         const double (&data)[2][testing::kChannels]) {
-  constexpr int kNch = testing::kChannels;
+// `data` holds the amplitudes of the station's first kNch channels.
+template <int kNch>
+void run_stations(benchmark::State& state, testing::StationFixture& f, const double (&data)[2][kNch]) {
   EngineArgBlock& b = f.b;
   long n = 0;
   long converged = 0;
